@@ -1,0 +1,15 @@
+#include "animation/animation_events.h"
+
+namespace zp {
+
+// The centre picture goes once the second picture of its cycle is complete.
+void FXImage_TransitionDone(Program& p, int16_t Index) {
+    if (Index == 0 && p.Form1.Phase == 3) p.Form1.FXImage[0].setVisible(false);
+}
+
+// The mask, fully drawn, leaves nothing of the block to show.
+void FXImage_Mask_TransitionDone(Program& p) {
+    for (int i = 1; i <= 4; ++i) p.Form1.FXImage[i].setVisible(false);
+}
+
+}  // namespace zp

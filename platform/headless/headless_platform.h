@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/platform.h"
+#include "ui/session.h"
+
+namespace zp {
+
+// A platform that runs on a virtual clock: nothing waits, time moves only when the test or
+// tool says so, input is scripted, frames stay in memory and dialogs and message boxes
+// are recorded. Whole cycles of saver time run in milliseconds.
+class HeadlessPlatform final : public Platform {
+public:
+    struct Options {
+        std::string programDirectory = ".";
+        std::string argumentText;
+        int screenWidth = 800, screenHeight = 600;
+        float twipsPerPixel = 15;
+        int runningCopies = 1;  // copies of the program counted as running, this one included
+        int frameInterval = 0;  // ms between frames in a transition; 0: only at events
+    };
+
+    explicit HeadlessPlatform(Options options);
+
+    // Starts the program: the session is made and its saver window loaded, at time 0.
+    Session& start();
+    Session& session() { return *session_; }
+
+    // Moves the clock to ms, delivering every wake-up due on the way, each at its time.
+    void advanceTo(int64_t ms);
+    void advanceBy(int64_t ms) { advanceTo(clock_ + ms); }
+
+    // What the program did.
+    struct Window { int width = 0, height = 0; bool stayOnTop = false; };
+    std::optional<Window> saverWindow;
+    std::optional<DialogDescription> dialog;
+    std::map<int, bool> dialogChecked;
+    std::optional<int> dialogFocus;
+    struct Message { std::string title, text; };
+    std::vector<Message> messages;
+    int cursorCount = 0;  // the pointer shows while this is 0 or more
+    int cursorCalls = 0;
+    bool ended = false;
+    int64_t endedAt = -1;
+    int64_t presents = 0;
+    std::vector<Rect> lastDamage;
+    int64_t pendingWake() const { return wake_; }
+
+    // Platform
+    int64_t now() override { return clock_; }
+    void wakeAt(int64_t ms) override { wake_ = ms; }
+    int frameInterval() override { return options_.frameInterval; }
+    std::string argumentText() override { return options_.argumentText; }
+    std::string programDirectory() override { return options_.programDirectory; }
+    int runningCopies() override { return options_.runningCopies; }
+    void end() override;
+    ScreenMetrics screen() override;
+    int showCursor(bool show) override;
+    Image decodeImage(std::span<const uint8_t> bytes) override;
+    void showSaverWindow(int width, int height, bool stayOnTop) override;
+    void present(const Image& frame, std::span<const Rect> damage) override;
+    void showDialog(const DialogDescription& description) override;
+    void setDialogFocus(int controlId) override { dialogFocus = controlId; }
+    void setDialogChecked(int controlId, bool checked) override { dialogChecked[controlId] = checked; }
+    void messageBox(std::string_view title, std::string_view text) override;
+
+private:
+    Options options_;
+    std::unique_ptr<Session> session_;
+    int64_t clock_ = 0;
+    int64_t wake_ = -1;
+};
+
+}  // namespace zp

@@ -1,0 +1,41 @@
+#include "settings/form2_events.h"
+
+#include "settings/speed_file.h"
+
+namespace zp {
+
+void Form2_Load(Program& p) {
+    auto& Form2 = p.Form2;
+    Form2.Show();
+    Form2.IniPath = p.App.Path + PathSeparator + kIniFileName;
+    Form2.SpeedCode = ReadSpeedCode(Form2.IniPath);
+    // Giving an option the focus selects it and runs its click.
+    if (Form2.SpeedCode == "0") {
+        Form2.opt_Speed[0].SetFocus();
+    } else if (Form2.SpeedCode == "1") {
+        Form2.opt_Speed[1].SetFocus();
+    } else if (Form2.SpeedCode == "2") {
+        Form2.opt_Speed[2].SetFocus();
+    } else {
+        Form2.SpeedCode = "1";
+        Form2.opt_Speed[1].SetFocus();
+    }
+}
+
+void opt_Speed_Click(Program& p, int16_t Index) {
+    // The index as decimal text with a blank for its sign: " 0", " 1", " 2".
+    p.Form2.SpeedCode = " " + std::to_string(Index);
+}
+
+void cmd_OK_Click(Program& p) {
+    const std::string failure = WriteSpeedCode(p.Form2.IniPath, p.Form2.SpeedCode);
+    if (!failure.empty())
+        p.MsgBox("設定を保存できませんでした。\n" + p.Form2.IniPath + "\n" + failure, p.Form2.description.title);
+    p.End();
+}
+
+void cmd_Cancel_Click(Program& p) {
+    p.End();
+}
+
+}  // namespace zp

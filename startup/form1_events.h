@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+#include "ui/program.h"
+
+namespace zp {
+
+// Start-up: the saver window's load handling, and the picture set and layout it ends with.
+void Form1_Load(Program& p);
+void LoadPicturesAndLayout(Program& p);
+
+// Exit on user input, and the window's unload clean-up.
+void Picture1_KeyDown(Program& p, int16_t KeyCode, int16_t Shift);
+void Picture1_MouseDown(Program& p, int16_t Button, int16_t Shift, float X, float Y);
+void Picture1_MouseMove(Program& p, int16_t Button, int16_t Shift, float X, float Y);
+void FXImage_MouseMove(Program& p, int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+void FXImage_Mask_MouseMove(Program& p, int16_t Button, int16_t Shift, float X, float Y);
+void Form1_Unload(Program& p, int16_t& Cancel);
+
+// The program's handlers, by window event.
+const EventTable& ProgramEvents();
+
+}  // namespace zp

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ui/fx_settings.h"
+
+namespace zp {
+
+// How a transition brings in its picture: every pixel gets a start, as a rank from 0
+// (first) to 255 (last) across the transition, and then takes `ramp` of the transition to
+// become fully visible. A pixel of rank r starts at progress r / 255 * (1 - ramp), so the
+// last one is complete exactly when the transition ends.
+struct RevealMap {
+    int width = 0;
+    int height = 0;
+    float ramp = 1;
+    std::vector<uint8_t> rank;
+};
+
+// An effect fills the ranks (already sized width * height) and sets the ramp. Adding an
+// effect is writing one such function and listing it in effects.cpp.
+using EffectFn = void (*)(const FxSettings& settings, RevealMap& map);
+
+// The effect that setting 5 names; unknown numbers draw as 35.
+EffectFn effectFor(int number);
+
+// Length of a transition with these settings, from setting 7.
+int transitionDurationMs(const FxSettings& settings);
+inline constexpr int kMinTransitionMs = 300;
+inline constexpr int kMaxTransitionMs = 1500;
+
+// Builds the reveal map of an effect for a picture of this size.
+RevealMap planReveal(const FxSettings& settings, int width, int height);
+
+// The coverage table at progress u (0..1): cover[rank] is how much of the new picture
+// shows, 0 none to 255 all.
+void coverageAt(const RevealMap& map, double u, uint8_t cover[256]);
+
+}  // namespace zp

@@ -1,0 +1,118 @@
+#include "ui/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toPath(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string reasonOf(int err) { return std::strerror(err); }
+
+#ifdef _WIN32
+std::string lastWindowsError() {
+    wchar_t* text = nullptr;
+    DWORD code = GetLastError();
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out;
+    if (text) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+        out.resize(n > 0 ? n - 1 : 0);
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+        LocalFree(text);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) out.pop_back();
+    }
+    return out.empty() ? "error " + std::to_string(code) : out;
+}
+#endif
+
+}  // namespace
+
+std::optional<char> readFirstByte(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(toPath(path), ec)) return std::nullopt;
+    std::ifstream in(toPath(path), std::ios::binary);
+    char c;
+    if (!in.get(c)) return std::nullopt;
+    return c;
+}
+
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64_t maxBytes) {
+    std::error_code ec;
+    const fs::path p = toPath(path);
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    const auto size = fs::file_size(p, ec);
+    if (ec || static_cast<int64_t>(size) > maxBytes) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes(size);
+    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return std::nullopt;
+    return bytes;
+}
+
+std::string replaceFileContents(const std::string& path, std::string_view bytes) {
+    const fs::path target = toPath(path);
+    std::random_device rd;
+    fs::path temp = target;
+    temp += "." + std::to_string(rd() % 1000000) + ".tmp";
+
+#ifndef _WIN32
+    // A read-only settings file stays as it is, even for a user who may replace it.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return reasonOf(EACCES);
+#endif
+    std::FILE* f = nullptr;
+#ifdef _WIN32
+    f = _wfopen(temp.c_str(), L"wbx");
+#else
+    f = std::fopen(temp.c_str(), "wbx");
+#endif
+    if (!f) return reasonOf(errno);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = ok ? 0 : errno;
+    if (std::fflush(f) != 0 && ok) { ok = false; err = errno; }
+#ifndef _WIN32
+    if (ok && ::fsync(fileno(f)) != 0) { ok = false; err = errno; }
+#endif
+    if (std::fclose(f) != 0 && ok) { ok = false; err = errno; }
+    std::error_code ec;
+    if (!ok) {
+        fs::remove(temp, ec);
+        return reasonOf(err ? err : EIO);
+    }
+#ifdef _WIN32
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        std::string reason = lastWindowsError();
+        fs::remove(temp, ec);
+        return reason;
+    }
+#else
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::string reason = reasonOf(errno);
+        fs::remove(temp, ec);
+        return reason;
+    }
+#endif
+    return "";
+}
+
+}  // namespace zp

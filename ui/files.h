@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp {
+
+// Paths are UTF-8 text in the platform's own notation.
+
+// The first byte of a file; nothing when the file is missing, unreadable or empty.
+std::optional<char> readFirstByte(const std::string& path);
+
+// The whole file, if it is a regular file of at most maxBytes.
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64_t maxBytes);
+
+// Replaces the file's content all at once: the bytes go to a new file in the same directory,
+// which is then renamed over the old one, so the old content stays whole if anything fails.
+// Returns the reason on failure ("" on success).
+std::string replaceFileContents(const std::string& path, std::string_view bytes);
+
+}  // namespace zp

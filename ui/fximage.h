@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ui/effects.h"
+#include "ui/fx_settings.h"
+#include "ui/image.h"
+#include "ui/surface.h"
+#include "ui/timer.h"
+
+namespace zp {
+
+// A transition image control. Given a picture, it takes the picture's size (keeping its
+// top-left corner) and draws it over what it showed with its effect; `TransitionDone`
+// follows once the picture is fully drawn. A hidden control keeps its picture.
+//
+// Left and Top are single precision. The control is drawn, and input is hit-tested, at
+// the whole pixel below the position (floor), so a centre position of 169.5 draws at 169;
+// input coordinates are then relative to that pixel.
+class FXImageControl {
+public:
+    FxSettings settings;
+    int16_t index = -1;  // element of the FXImage array, -1 for the mask
+
+    void attach(const EventClock* clock, DamageSink* sink) { clock_ = clock; sink_ = sink; }
+    void setDesignRect(float left, float top, float width, float height);
+
+    float Left() const { return left_; }
+    float Top() const { return top_; }
+    float Width() const { return static_cast<float>(width_); }
+    float Height() const { return static_cast<float>(height_); }
+    bool Visible() const { return visible_; }
+    const zp::Picture& Picture() const { return picture_; }
+
+    void setLeft(float x);
+    void setTop(float y);
+    void setVisible(bool on);
+    void setPicture(zp::Picture p);
+
+    // For the session and the compositor.
+    Rect bounds() const;
+    bool transitioning() const { return transitioning_; }
+    int64_t transitionEnd() const { return start_ + duration_; }
+    void finishTransition();
+    // Draws the control at time t into the part `clip` of frame.
+    void draw(Image& frame, const Rect& clip, int64_t t) const;
+    // After each composed frame: whether the control is on the screen now.
+    void framePresented() { onScreen_ = visible_; }
+
+private:
+    void damageBounds() { if (sink_ && visible_) sink_->damage(bounds()); }
+    const RevealMap& revealFor(int width, int height);
+
+    const EventClock* clock_ = nullptr;
+    DamageSink* sink_ = nullptr;
+    float left_ = 0, top_ = 0;
+    int width_ = 0, height_ = 0;
+    bool visible_ = false;
+    bool onScreen_ = false;
+    zp::Picture picture_;
+    zp::Picture base_;  // what the transition draws over; null: what lies beneath
+    bool transitioning_ = false;
+    int64_t start_ = 0;
+    int duration_ = 0;
+    const RevealMap* reveal_ = nullptr;
+    std::vector<RevealMap> reveals_;  // by size; the cycle reuses a few sizes
+};
+
+}  // namespace zp

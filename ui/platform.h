@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/dialog_description.h"
+#include "ui/geometry.h"
+#include "ui/image.h"
+
+namespace zp {
+
+// The primary screen, where the animation plays: its size in pixels (logical pixels on a
+// scaled desktop) and the size of one pixel in twips.
+struct ScreenMetrics {
+    int width = 0;
+    int height = 0;
+    float twipsPerPixelX = 15;
+    float twipsPerPixelY = 15;
+};
+
+// What a platform gives the forms layer. Every call comes from and returns to the one
+// thread that delivers events; none of them runs a handler.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Time and scheduling: a monotonic clock, and one pending wake-up at a time
+    // (the platform then calls Session::wake). A negative time cancels it.
+    virtual int64_t now() = 0;
+    virtual void wakeAt(int64_t ms) = 0;
+    // Milliseconds between frames while a transition runs; 0 draws only at events.
+    virtual int frameInterval() = 0;
+
+    // The process.
+    virtual std::string argumentText() = 0;
+    virtual std::string programDirectory() = 0;  // no trailing separator
+    virtual int runningCopies() = 0;             // this copy included
+    virtual void end() = 0;                      // nothing is delivered after this
+
+    // The screen and the pointer. showCursor raises (true) or lowers (false) the pointer's
+    // display count and returns it; the pointer shows while the count is 0 or more.
+    virtual ScreenMetrics screen() = 0;
+    virtual int showCursor(bool show) = 0;
+
+    // Decodes a picture by its content; an empty Image when it cannot.
+    virtual Image decodeImage(std::span<const uint8_t> bytes) = 0;
+
+    // The saver window: shown once, covering the screen, then given composed frames.
+    // `damage` lists the rectangles of `frame` that changed since the last present.
+    virtual void showSaverWindow(int width, int height, bool stayOnTop) = 0;
+    virtual void present(const Image& frame, std::span<const Rect> damage) = 0;
+
+    // The settings dialog, built as native widgets from its description; the ids are
+    // the description's. The platform reports focus changes, clicks and the close box.
+    virtual void showDialog(const DialogDescription& description) = 0;
+    virtual void setDialogFocus(int controlId) = 0;
+    virtual void setDialogChecked(int controlId, bool checked) = 0;
+
+    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+};
+
+}  // namespace zp

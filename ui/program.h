@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+namespace zp {
+
+#ifdef _WIN32
+inline constexpr const char* PathSeparator = "\\";
+#else
+inline constexpr const char* PathSeparator = "/";
+#endif
+
+struct AppObject {
+    std::string Path;     // the program's directory, without a trailing separator
+    std::string Command;  // the argument text
+};
+
+struct ScreenObject {
+    float Width = 0, Height = 0;  // twips
+    float TwipsPerPixelX = 15, TwipsPerPixelY = 15;
+};
+
+// Everything the program's handlers reach: the two windows, and the system's objects and
+// calls. The session implements the calls on top of a platform.
+class Program {
+public:
+    zp::Form1 Form1;
+    zp::Form2 Form2;
+    AppObject App;
+    ScreenObject Screen;
+
+    virtual int16_t GetModuleHandle(std::string_view moduleName) = 0;
+    virtual int16_t GetModuleUsage(int16_t module) = 0;
+    virtual int16_t ShowCursor(int16_t bShow) = 0;
+    // Loads a picture file; 0 and 4 ask for a full-colour picture in memory. Returns the
+    // handle of the picture, or of the empty picture when the file cannot be used.
+    virtual int16_t imkLoad(const std::string& path, int16_t, int16_t) = 0;
+
+    virtual void LoadForm2() = 0;
+    virtual void UnloadForm1() = 0;
+    virtual void MsgBox(std::string_view prompt, std::string_view title) = 0;
+    virtual void End() = 0;
+
+protected:
+    ~Program() = default;
+};
+
+// The program's handlers, by window event. A null entry is an event without a handler.
+struct EventTable {
+    void (*Form1_Load)(Program&) = nullptr;
+    void (*Form1_Unload)(Program&, int16_t& Cancel) = nullptr;
+    void (*Picture1_KeyDown)(Program&, int16_t KeyCode, int16_t Shift) = nullptr;
+    void (*Picture1_MouseDown)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
+    void (*Picture1_MouseMove)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
+    void (*FXImage_MouseMove)(Program&, int16_t Index, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
+    void (*FXImage_Mask_MouseMove)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
+    void (*Timer1_Timer)(Program&) = nullptr;
+    void (*FXImage_TransitionDone)(Program&, int16_t Index) = nullptr;
+    void (*FXImage_Mask_TransitionDone)(Program&) = nullptr;
+    void (*Form2_Load)(Program&) = nullptr;
+    void (*opt_Speed_Click)(Program&, int16_t Index) = nullptr;
+    void (*cmd_OK_Click)(Program&) = nullptr;
+    void (*cmd_Cancel_Click)(Program&) = nullptr;
+    const DialogDescription& (*Form2_Description)() = nullptr;
+};
+
+}  // namespace zp

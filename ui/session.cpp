@@ -1,0 +1,335 @@
+#include "ui/session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ui/image_loader.h"
+
+namespace zp {
+
+namespace {
+// A tick handled later than this (a suspended machine, a stalled display) counts from the
+// moment it is handled instead of its due time, so no burst of overdue ticks follows.
+constexpr int64_t kMaxLateMs = 1000;
+// Bound on the events delivered in one wake-up, so a stream of due events cannot starve
+// rendering and input.
+constexpr int kMaxEventsPerWake = 64;
+}  // namespace
+
+Session::Session(Platform& platform, const EventTable& events) : platform_(platform), events_(events) {}
+
+void Session::start() {
+    makeForm1(Form1);
+    Form1.Timer1.attach(this);
+    Form1.FXImage_Mask.attach(this, &compositor_);
+    for (auto& c : Form1.FXImage) c.attach(this, &compositor_);
+    for (auto& b : Form1.PicBuf) b.attach(&images_);
+    Form1.PicBuf_Mask.attach(&images_);
+
+    App.Path = platform_.programDirectory();
+    App.Command = platform_.argumentText();
+    const ScreenMetrics m = platform_.screen();
+    Screen.TwipsPerPixelX = m.twipsPerPixelX;
+    Screen.TwipsPerPixelY = m.twipsPerPixelY;
+    Screen.Width = m.width * m.twipsPerPixelX;
+    Screen.Height = m.height * m.twipsPerPixelY;
+
+    form1Loaded_ = true;
+    eventTime_ = platform_.now();
+    if (events_.Form1_Load) events_.Form1_Load(*this);
+    if (ended_ || !form1Loaded_) return;
+
+    // Run mode: the load handling has returned, so the window shows.
+    const int w = static_cast<int>(std::lround(Form1.Width / Screen.TwipsPerPixelX));
+    const int h = static_cast<int>(std::lround(Form1.Height / Screen.TwipsPerPixelY));
+    compositor_.resize(w, h);
+    platform_.showSaverWindow(w, h, Form1.TopMost);
+    saverShown_ = true;
+    afterEvent();
+}
+
+std::array<FXImageControl*, 6> Session::topToBottom() {
+    auto& f = Form1.FXImage;
+    return {&Form1.FXImage_Mask, &f[2], &f[4], &f[3], &f[1], &f[0]};
+}
+
+bool Session::transitionRunning() const {
+    if (Form1.FXImage_Mask.transitioning()) return true;
+    return std::any_of(Form1.FXImage.begin(), Form1.FXImage.end(), [](auto& c) { return c.transitioning(); });
+}
+
+void Session::wake() {
+    if (ended_ || !saverShown_) return;
+    const int64_t now = platform_.now();
+    deliverDue(now);
+    if (ended_) return;
+    render(now);
+    schedule(now);
+}
+
+void Session::deliverDue(int64_t now) {
+    for (int n = 0; n < kMaxEventsPerWake && !ended_ && form1Loaded_; ++n) {
+        int64_t due = std::numeric_limits<int64_t>::max();
+        FXImageControl* finishing = nullptr;
+        for (FXImageControl* c : topToBottom())
+            if (c->transitioning() && c->transitionEnd() < due) { due = c->transitionEnd(); finishing = c; }
+        const auto tick = Form1.Timer1.Enabled() ? Form1.Timer1.due() : std::nullopt;
+        if (tick && *tick < due) { due = *tick; finishing = nullptr; }
+        if (due > now) return;
+
+        if (finishing) {
+            // The picture is fully drawn and presented before the control says so.
+            eventTime_ = due;
+            finishing->finishTransition();
+            render(due);
+            if (finishing->index < 0) {
+                if (events_.FXImage_Mask_TransitionDone) events_.FXImage_Mask_TransitionDone(*this);
+            } else if (events_.FXImage_TransitionDone) {
+                events_.FXImage_TransitionDone(*this, finishing->index);
+            }
+        } else {
+            eventTime_ = now - due > kMaxLateMs ? now : due;
+            Form1.Timer1.ticked(eventTime_);
+            if (events_.Timer1_Timer) events_.Timer1_Timer(*this);
+        }
+    }
+}
+
+void Session::render(int64_t t) {
+    if (!saverShown_ || ended_) return;
+    const auto stack = topToBottom();
+    for (FXImageControl* c : stack)
+        if (c->Visible() && c->transitioning()) compositor_.damage(c->bounds());
+    if (!compositor_.dirty()) return;
+    std::array<const FXImageControl*, 6> bottomToTop;
+    std::reverse_copy(stack.begin(), stack.end(), bottomToTop.begin());
+    const std::vector<Rect> rects = compositor_.compose(bottomToTop, t);
+    platform_.present(compositor_.frame(), rects);
+    ++framesPresented_;
+    for (FXImageControl* c : stack) c->framePresented();
+    checkSurfaceUnderPointer();
+}
+
+void Session::schedule(int64_t now) {
+    if (ended_ || !form1Loaded_) { platform_.wakeAt(-1); return; }
+    int64_t next = std::numeric_limits<int64_t>::max();
+    bool animating = false;
+    for (FXImageControl* c : topToBottom()) {
+        if (!c->transitioning()) continue;
+        next = std::min(next, c->transitionEnd());
+        animating |= c->Visible();
+    }
+    if (Form1.Timer1.Enabled() && Form1.Timer1.due()) next = std::min(next, *Form1.Timer1.due());
+    const int frame = platform_.frameInterval();
+    if (animating && frame > 0) next = std::min(next, now + frame);
+    platform_.wakeAt(next == std::numeric_limits<int64_t>::max() ? -1 : next);
+}
+
+void Session::afterEvent() {
+    if (ended_) return;
+    const int64_t now = platform_.now();
+    render(now);
+    schedule(now);
+}
+
+// ---- input on the saver window ----
+
+Session::Hit Session::hitTest(float x, float y) const {
+    const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+    auto& f = Form1.FXImage;
+    const FXImageControl* order[] = {&Form1.FXImage_Mask, &f[2], &f[4], &f[3], &f[1], &f[0]};
+    for (const FXImageControl* c : order) {
+        const Rect b = c->bounds();
+        if (c->Visible() && b.contains(px, py))
+            return {c->index < 0 ? SurfaceKind::FXImageMask : SurfaceKind::FXImage, c->index,
+                    x - static_cast<float>(b.x), y - static_cast<float>(b.y)};
+    }
+    return {SurfaceKind::Picture1, -1, x, y};
+}
+
+void Session::reportMove(const Hit& hit, int16_t button, int16_t shift) {
+    pointerSurface_ = hit;
+    switch (hit.kind) {
+        case SurfaceKind::Picture1:
+            if (events_.Picture1_MouseMove) events_.Picture1_MouseMove(*this, button, shift, hit.x, hit.y);
+            break;
+        case SurfaceKind::FXImage:
+            if (events_.FXImage_MouseMove) events_.FXImage_MouseMove(*this, hit.index, button, shift, hit.x, hit.y);
+            break;
+        case SurfaceKind::FXImageMask:
+            if (events_.FXImage_Mask_MouseMove) events_.FXImage_Mask_MouseMove(*this, button, shift, hit.x, hit.y);
+            break;
+    }
+}
+
+// As a window system does, a surface that comes or goes under a resting pointer gets a
+// mouse-move report of its own: same place, new surface.
+void Session::checkSurfaceUnderPointer() {
+    if (!pointer_ || ended_) return;
+    const Hit hit = hitTest(pointer_->first, pointer_->second);
+    if (pointerSurface_ && hit == *pointerSurface_) return;
+    reportMove(hit, 0, 0);
+}
+
+void Session::mouseMove(float x, float y, int16_t button, int16_t shift) {
+    if (ended_ || !saverShown_) return;
+    eventTime_ = platform_.now();
+    pointer_ = {x, y};
+    reportMove(hitTest(x, y), button, shift);
+    afterEvent();
+}
+
+void Session::mouseDown(float x, float y, int16_t button, int16_t shift) {
+    if (ended_ || !saverShown_) return;
+    eventTime_ = platform_.now();
+    const Hit hit = hitTest(x, y);
+    if (hit.kind == SurfaceKind::Picture1 && events_.Picture1_MouseDown)
+        events_.Picture1_MouseDown(*this, button, shift, hit.x, hit.y);
+    afterEvent();
+}
+
+void Session::keyDown(int16_t keyCode, int16_t shift) {
+    if (ended_ || !saverShown_) return;
+    eventTime_ = platform_.now();
+    // Picture1 holds the focus for as long as the saver runs.
+    if (events_.Picture1_KeyDown) events_.Picture1_KeyDown(*this, keyCode, shift);
+    afterEvent();
+}
+
+void Session::windowClosing() {
+    if (ended_ || !form1Loaded_) return;
+    UnloadForm1();
+    if (!form1Loaded_ && !form2Loaded_) {
+        ended_ = true;
+        platform_.wakeAt(-1);
+        platform_.end();
+    }
+}
+
+// ---- the system's calls ----
+
+int16_t Session::GetModuleHandle(std::string_view moduleName) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    return lower(moduleName) == "z_palto.scr" ? 1 : 0;
+}
+
+int16_t Session::GetModuleUsage(int16_t module) {
+    return module ? static_cast<int16_t>(std::clamp(platform_.runningCopies(), 0, 32767)) : 0;
+}
+
+int16_t Session::ShowCursor(int16_t bShow) {
+    return static_cast<int16_t>(platform_.showCursor(bShow != 0));
+}
+
+int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
+    return images_.add(loadPicture(platform_, path));
+}
+
+void Session::UnloadForm1() {
+    if (!form1Loaded_) return;
+    int16_t cancel = 0;
+    if (events_.Form1_Unload) events_.Form1_Unload(*this, cancel);
+    if (cancel || ended_) return;
+    Form1.Timer1.setEnabled(false);
+    form1Loaded_ = false;
+}
+
+void Session::LoadForm2() {
+    if (form2Loaded_ || ended_) return;
+    Form2 = zp::Form2{};
+    if (events_.Form2_Description) Form2.description = events_.Form2_Description();
+    bindForm2(Form2, this);
+    checked_.assign(Form2.description.controls.size(), false);
+    form2Loaded_ = true;
+    if (events_.Form2_Load) events_.Form2_Load(*this);
+}
+
+void Session::MsgBox(std::string_view prompt, std::string_view title) {
+    if (!ended_) platform_.messageBox(title, prompt);
+}
+
+void Session::End() {
+    if (ended_) return;
+    ended_ = true;
+    platform_.wakeAt(-1);
+    platform_.end();
+}
+
+// ---- the dialog ----
+
+void Session::showDialog() {
+    if (!form2Loaded_ || ended_ || dialogShown_) return;
+    platform_.showDialog(Form2.description);
+    dialogShown_ = true;
+}
+
+void Session::focusControl(int id) {
+    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
+    if (Form2.description.controls[id].kind == ControlKind::Frame) return;
+    focused_ = id;
+    platform_.setDialogFocus(id);
+    selectOnFocus(id);
+}
+
+bool Session::isChecked(int id) const {
+    return id >= 0 && id < static_cast<int>(checked_.size()) && checked_[id];
+}
+
+void Session::dialogFocused(int id) {
+    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
+    if (focused_ == id) return;
+    focused_ = id;
+    selectOnFocus(id);
+}
+
+// An option that gets the focus is selected, exactly as if it had been clicked.
+void Session::selectOnFocus(int id) {
+    const ControlDescription& c = Form2.description.controls[id];
+    if (c.kind != ControlKind::OptionButton || checked_[id]) return;
+    select(id);
+    if (events_.opt_Speed_Click && c.name == "opt_Speed")
+        events_.opt_Speed_Click(*this, static_cast<int16_t>(c.index));
+}
+
+// Option buttons form one group per container: selecting one clears the others.
+void Session::select(int id) {
+    const int container = Form2.description.controls[id].container;
+    for (const auto& other : Form2.description.controls) {
+        if (other.kind != ControlKind::OptionButton || other.container != container || other.id == id) continue;
+        if (checked_[other.id]) {
+            checked_[other.id] = false;
+            platform_.setDialogChecked(other.id, false);
+        }
+    }
+    checked_[id] = true;
+    platform_.setDialogChecked(id, true);
+}
+
+void Session::dialogClicked(int id) {
+    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
+    const ControlDescription& c = Form2.description.controls[id];
+    if (c.kind == ControlKind::OptionButton) {
+        focused_ = id;
+        selectOnFocus(id);
+    } else if (c.kind == ControlKind::PushButton) {
+        focused_ = id;
+        if (c.name == "cmd_OK" && events_.cmd_OK_Click) events_.cmd_OK_Click(*this);
+        else if (c.name == "cmd_Cancel" && events_.cmd_Cancel_Click) events_.cmd_Cancel_Click(*this);
+    }
+}
+
+void Session::dialogClosing() {
+    if (!form2Loaded_ || ended_) return;
+    // The close box runs none of the dialog's actions; the last window goes, and so does
+    // the program.
+    form2Loaded_ = false;
+    ended_ = true;
+    platform_.end();
+}
+
+}  // namespace zp

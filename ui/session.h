@@ -1,0 +1,102 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ui/compositor.h"
+#include "ui/picbuf.h"
+#include "ui/platform.h"
+#include "ui/program.h"
+
+namespace zp {
+
+// The forms layer at run time: it owns the two windows and delivers every event to the
+// program's handlers, one at a time, each running to its end. A platform creates one
+// session, calls start(), and then feeds it wake-ups, input and dialog notifications.
+class Session final : public Program, private EventClock, private DialogHost {
+public:
+    Session(Platform& platform, const EventTable& events);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void start();
+    void wake();  // the time asked for with Platform::wakeAt has come
+
+    // Raw input on the saver window, in its client pixels. Buttons and shift as the
+    // handlers take them: 1 left, 2 right, 4 middle; 1 shift, 2 ctrl, 4 alt.
+    void mouseMove(float x, float y, int16_t button = 0, int16_t shift = 0);
+    void mouseDown(float x, float y, int16_t button = 1, int16_t shift = 0);
+    void keyDown(int16_t keyCode, int16_t shift = 0);
+    void windowClosing();  // the window system closes the saver window
+
+    // The dialog's native widgets.
+    void dialogFocused(int id);
+    void dialogClicked(int id);
+    void dialogClosing();  // its close box
+
+    bool ended() const { return ended_; }
+    bool saverShown() const { return saverShown_; }
+    bool dialogShown() const { return dialogShown_; }
+    const Image& frame() const { return compositor_.frame(); }
+    int64_t framesPresented() const { return framesPresented_; }
+    std::optional<int> focusedControl() const { return focused_; }
+    bool transitionRunning() const;
+
+private:
+    // Program
+    int16_t GetModuleHandle(std::string_view moduleName) override;
+    int16_t GetModuleUsage(int16_t module) override;
+    int16_t ShowCursor(int16_t bShow) override;
+    int16_t imkLoad(const std::string& path, int16_t, int16_t) override;
+    void LoadForm2() override;
+    void UnloadForm1() override;
+    void MsgBox(std::string_view prompt, std::string_view title) override;
+    void End() override;
+
+    // EventClock
+    int64_t eventTime() const override { return eventTime_; }
+
+    // DialogHost
+    void showDialog() override;
+    void focusControl(int id) override;
+    bool isChecked(int id) const override;
+
+    struct Hit {
+        SurfaceKind kind = SurfaceKind::Picture1;
+        int16_t index = -1;
+        float x = 0, y = 0;
+        bool operator==(const Hit& o) const { return kind == o.kind && index == o.index; }
+    };
+    Hit hitTest(float x, float y) const;
+    void reportMove(const Hit& hit, int16_t button, int16_t shift);
+    void checkSurfaceUnderPointer();
+
+    std::array<FXImageControl*, 6> topToBottom();
+    void deliverDue(int64_t now);
+    void render(int64_t t);
+    void schedule(int64_t now);
+    void afterEvent();
+
+    void selectOnFocus(int id);
+    void select(int id);
+
+    Platform& platform_;
+    EventTable events_;
+    ImageStore images_;
+    Compositor compositor_;
+    int64_t eventTime_ = 0;
+    int64_t framesPresented_ = 0;
+
+    bool form1Loaded_ = false, saverShown_ = false;
+    bool form2Loaded_ = false, dialogShown_ = false;
+    bool ended_ = false;
+
+    std::optional<std::pair<float, float>> pointer_;
+    std::optional<Hit> pointerSurface_;
+
+    std::optional<int> focused_;
+    std::vector<bool> checked_;
+};
+
+}  // namespace zp
