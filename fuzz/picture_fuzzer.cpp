@@ -1,0 +1,59 @@
+// Pictures: any bytes decode to nothing or to a picture within the limits, through the
+// real decoders, and a whole saver run with those bytes as its pictures 0, 1 and the mask
+// (the ones the layout and the largest surfaces depend on) goes through a cycle.
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/common/qt_image_decoder.h"
+#include "platform/headless/headless_platform.h"
+#include "tests/reliability/picture_fixtures.h"
+#include "ui/image_loader.h"
+
+namespace {
+
+void checkImage(const zp::Image& img) {
+    if (img.width == 0 && img.height == 0) {
+        FUZZ_CHECK(img.pixels.empty());
+        return;
+    }
+    FUZZ_CHECK(img.width > 0 && img.height > 0);
+    FUZZ_CHECK(img.width <= zp::kMaxImageSide && img.height <= zp::kMaxImageSide);
+    FUZZ_CHECK(static_cast<int64_t>(img.width) * img.height <= zp::kMaxImagePixels);
+    FUZZ_CHECK(img.pixels.size() == static_cast<size_t>(img.width) * img.height);
+    for (uint32_t p : img.pixels) FUZZ_CHECK((p >> 24) == 0xFF);
+}
+
+const std::string& pictureDir() {
+    static const std::string dir = [] {
+        std::string d = zp::fuzz::scratchDir() + "/pictures";
+        std::filesystem::create_directories(d);
+        zp::fixtures::writePictureSet(d);
+        return d;
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    checkImage(zp::decodeImageWithQt({data, size}));
+
+    const std::string& dir = pictureDir();
+    for (const char* name : {"/Z_Palto0.dat", "/Z_Palto1.dat", "/Z_PaltoM.dat"})
+        zp::fuzz::writeBytes(dir + name, data, size);
+
+    zp::HeadlessPlatform::Options o;
+    o.programDirectory = dir;
+    o.screenWidth = 96;
+    o.screenHeight = 72;
+    o.frameInterval = 250;
+    zp::HeadlessPlatform platform(o);
+    zp::Session& s = platform.start();
+    FUZZ_CHECK(s.saverShown());
+    checkImage(*zp::loadPicture(platform, dir + "/Z_Palto1.dat"));
+    // A whole cycle at the normal speed (68 s) and the first step of the next.
+    platform.advanceTo(1000 + 68000 + 10000 + 500);
+    FUZZ_CHECK(!platform.ended);
+    FUZZ_CHECK(s.Form1.Phase == 2);
+    return 0;
+}

@@ -1,0 +1,63 @@
+// The settings file: any bytes read as one character and the speed the table gives them,
+// in run mode and in the dialog; and writing any code replaces the file with exactly the
+// stripped code and CR LF, leaving nothing else in the directory.
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/headless/headless_platform.h"
+#include "settings/speed_file.h"
+
+namespace {
+
+int16_t expectedInterval(char c) { return c == '0' ? 20000 : c == '2' ? 6000 : 10000; }
+
+void checkRead(const std::string& dir, const uint8_t* data, size_t size) {
+    const std::string ini = dir + "/" + zp::kIniFileName;
+    zp::fuzz::writeBytes(ini, data, size);
+    const char first = size ? static_cast<char>(data[0]) : '1';
+    FUZZ_CHECK(zp::ReadSpeedCode(ini) == std::string(1, first));
+
+    zp::HeadlessPlatform::Options run;
+    run.programDirectory = dir;
+    run.screenWidth = 64;
+    run.screenHeight = 48;
+    zp::HeadlessPlatform saver(run);
+    zp::Session& s = saver.start();
+    FUZZ_CHECK(s.saverShown());
+    FUZZ_CHECK(saver.session().Form1.TickInterval == expectedInterval(first));
+
+    zp::HeadlessPlatform::Options configure = run;
+    configure.argumentText = "/c";
+    zp::HeadlessPlatform dialog(configure);
+    zp::Session& d = dialog.start();
+    FUZZ_CHECK(d.dialogShown());
+    const int option = first == '0' ? 0 : first == '2' ? 2 : 1;
+    FUZZ_CHECK(d.focusedControl() && d.Form2.opt_Speed[option].id == *d.focusedControl());
+    FUZZ_CHECK(d.Form2.opt_Speed[option].Value());
+}
+
+void checkWrite(const std::string& dir, const uint8_t* data, size_t size) {
+    const std::string ini = dir + "/" + zp::kIniFileName;
+    const std::string code(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64));
+    FUZZ_CHECK(zp::WriteSpeedCode(ini, code).empty());
+    const auto b = code.find_first_not_of(' ');
+    const std::string stripped = b == std::string::npos ? "" : code.substr(b, code.find_last_not_of(' ') - b + 1);
+    FILE* f = std::fopen(ini.c_str(), "rb");
+    FUZZ_CHECK(f);
+    std::string back(stripped.size() + 8, '\0');
+    back.resize(std::fread(back.data(), 1, back.size(), f));
+    std::fclose(f);
+    FUZZ_CHECK(back == stripped + "\r\n");
+    FUZZ_CHECK(zp::ReadSpeedCode(ini) == std::string(1, back[0]));
+    FUZZ_CHECK(zp::fuzz::entriesOf(dir).size() == 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string dir = zp::fuzz::scratchDir() + "/settings";
+    std::filesystem::create_directories(dir);
+    checkRead(dir, data, size);
+    checkWrite(dir, data, size);
+    return 0;
+}
