@@ -36,7 +36,11 @@ const std::string& pictureDir() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    checkImage(zp::decodeImageWithQt({data, size}));
+    const zp::Image direct = zp::decodeImageWithQt({data, size});
+    checkImage(direct);
+    // Pictures near the size limit take a second or so each to lay out and draw; the tests
+    // of hostile files run those. Here they would only slow the search down.
+    if (static_cast<int64_t>(direct.width) * direct.height > 1024 * 1024) return 0;
 
     const std::string& dir = pictureDir();
     for (const char* name : {"/Z_Palto0.dat", "/Z_Palto1.dat", "/Z_PaltoM.dat"})

@@ -1,18 +1,44 @@
 #include "ui/compositor.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zp {
+
+namespace {
+
+bool covers(const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
+}
+
+// Whether anything beneath layer i that overlaps it is itself changing from frame to frame.
+bool changingBelow(std::span<const FXImageControl* const> layers, size_t i) {
+    const Rect b = layers[i]->bounds();
+    for (size_t j = 0; j < i; ++j)
+        if (layers[j]->Visible() && layers[j]->transitioning() && !intersect(layers[j]->bounds(), b).empty())
+            return true;
+    return false;
+}
+
+}  // namespace
 
 void Compositor::resize(int width, int height) {
     frame_.width = std::max(0, width);
     frame_.height = std::max(0, height);
     frame_.pixels.assign(static_cast<size_t>(frame_.width) * frame_.height, 0xFF000000u);
     damage_.clear();
+    unders_.clear();
     damage({0, 0, frame_.width, frame_.height});
 }
 
 void Compositor::damage(const Rect& r) {
+    std::erase_if(unders_, [&](const Under& u) { return !intersect(u.box, r).empty(); });
+    addDamage(r);
+}
+
+void Compositor::animate(const Rect& r) { addDamage(r); }
+
+void Compositor::addDamage(const Rect& r) {
     Rect add = intersect(r, {0, 0, frame_.width, frame_.height});
     if (add.empty()) return;
     // Fold overlapping rectangles together until none overlaps the new one.
@@ -35,15 +61,72 @@ void Compositor::damage(const Rect& r) {
     }
 }
 
-std::vector<Rect> Compositor::compose(std::span<const FXImageControl* const> bottomToTop, int64_t t) {
-    std::vector<Rect> done;
-    done.swap(damage_);
-    for (const Rect& r : done) {
+const Compositor::Under* Compositor::underOf(const FXImageControl* c) const {
+    for (const Under& u : unders_)
+        if (u.control == c && u.start == c->transitionStart() && u.box == intersect(c->bounds(), {0, 0, frame_.width, frame_.height}))
+            return &u;
+    return nullptr;
+}
+
+void Compositor::keepUnder(const FXImageControl* c) {
+    std::erase_if(unders_, [&](const Under& u) { return u.control == c; });
+    Under u;
+    u.control = c;
+    u.start = c->transitionStart();
+    u.box = intersect(c->bounds(), {0, 0, frame_.width, frame_.height});
+    if (u.box.empty()) return;
+    u.pixels.width = u.box.w;
+    u.pixels.height = u.box.h;
+    u.pixels.pixels.resize(static_cast<size_t>(u.box.w) * u.box.h);
+    for (int y = 0; y < u.box.h; ++y)
+        std::memcpy(u.pixels.pixels.data() + static_cast<size_t>(y) * u.box.w,
+                    frame_.row(u.box.y + y) + u.box.x, static_cast<size_t>(u.box.w) * sizeof(uint32_t));
+    unders_.push_back(std::move(u));
+}
+
+void Compositor::composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t) {
+    // Start from the topmost layer that paints all of r by itself: a finished picture, or a
+    // transition with a still copy of what it covers. What lies below it cannot show.
+    size_t from = 0;
+    const Under* over = nullptr;
+    bool found = false;
+    for (size_t i = layers.size(); i-- > 0 && !found;) {
+        const FXImageControl* c = layers[i];
+        if (!c->Visible()) continue;
+        if (!c->transitioning()) {
+            found = c->Picture() && c->Picture()->width > 0 && covers(c->bounds(), r);
+        } else if (const Under* u = underOf(c); u && covers(u->box, r) && !changingBelow(layers, i)) {
+            found = true;
+            over = u;
+        }
+        if (found) from = i;
+    }
+    if (!found)
         for (int y = r.y; y < r.bottom(); ++y)
             std::fill_n(frame_.pixels.begin() + static_cast<ptrdiff_t>(y) * frame_.width + r.x, r.w, 0xFF000000u);
-        for (const FXImageControl* c : bottomToTop)
-            if (c->Visible()) c->draw(frame_, r, t);
+
+    for (size_t i = from; i < layers.size(); ++i) {
+        const FXImageControl* c = layers[i];
+        if (!c->Visible()) continue;
+        if (over && i == from) {
+            c->drawTransition(frame_, r, t, &over->pixels, over->box);
+        } else if (c->transitioning() && !underOf(c) && !changingBelow(layers, i) &&
+                   covers(r, intersect(c->bounds(), {0, 0, frame_.width, frame_.height}))) {
+            // All the transition covers has just been drawn: keep it for the frames to come.
+            c->drawBase(frame_, r);
+            keepUnder(c);
+            c->drawTransition(frame_, r, t, nullptr, {});
+        } else {
+            c->draw(frame_, r, t);
+        }
     }
+}
+
+std::vector<Rect> Compositor::compose(std::span<const FXImageControl* const> bottomToTop, int64_t t) {
+    std::erase_if(unders_, [](const Under& u) { return !u.control->transitioning() || u.start != u.control->transitionStart(); });
+    std::vector<Rect> done;
+    done.swap(damage_);
+    for (const Rect& r : done) composeRect(bottomToTop, r, t);
     return done;
 }
 

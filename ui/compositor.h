@@ -11,10 +11,18 @@ namespace zp {
 
 // The saver window's frame: black (the window and Picture1), then the transition controls
 // from the bottom of the stacking order up. Only damaged rectangles are recomposed.
+//
+// A running transition keeps changing while what it covers stays still, so the first
+// frame of a transition keeps a copy of what lies under it (with the old picture); each
+// later frame is then one pass that blends the new picture over that copy, instead of
+// redrawing black, the controls beneath and the old picture every time.
 class Compositor : public DamageSink {
 public:
     void resize(int width, int height);
+    // A change on the screen: copies kept under transitions there are stale.
     void damage(const Rect& r) override;
+    // The next frame of a running transition: only the transition itself moved.
+    void animate(const Rect& r);
     bool dirty() const { return !damage_.empty(); }
 
     // Recomposes the damaged rectangles at time t and returns them; the damage is cleared.
@@ -24,8 +32,22 @@ public:
 
 private:
     static constexpr size_t kMaxRects = 8;
+
+    struct Under {
+        const FXImageControl* control = nullptr;
+        int64_t start = 0;  // which transition of the control
+        Rect box;           // the control's bounds on the screen
+        Image pixels;
+    };
+
+    void addDamage(const Rect& r);
+    void composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t);
+    const Under* underOf(const FXImageControl* c) const;
+    void keepUnder(const FXImageControl* c);
+
     Image frame_;
     std::vector<Rect> damage_;
+    std::vector<Under> unders_;
 };
 
 }  // namespace zp

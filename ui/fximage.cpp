@@ -70,28 +70,41 @@ void FXImageControl::draw(Image& frame, const Rect& clip, int64_t t) const {
     const Rect box = bounds();
     const Rect area = intersect(box, clip);
     if (area.empty() || !picture_ || picture_->width == 0) return;
-
-    auto dstRow = [&](int y) { return frame.pixels.data() + static_cast<size_t>(y) * frame.width; };
-    if (!transitioning_) {
-        for (int y = area.y; y < area.bottom(); ++y)
-            std::memcpy(dstRow(y) + area.x, picture_->row(y - box.y) + (area.x - box.x),
-                        static_cast<size_t>(area.w) * sizeof(uint32_t));
+    if (transitioning_) {
+        drawBase(frame, clip);
+        drawTransition(frame, clip, t, nullptr, {});
         return;
     }
+    for (int y = area.y; y < area.bottom(); ++y)
+        std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
+                    picture_->row(y - box.y) + (area.x - box.x), static_cast<size_t>(area.w) * sizeof(uint32_t));
+}
 
-    if (base_ && base_->width > 0) {
-        const Rect baseArea = intersect(area, {box.x, box.y, base_->width, base_->height});
-        for (int y = baseArea.y; y < baseArea.bottom(); ++y)
-            std::memcpy(dstRow(y) + baseArea.x, base_->row(y - box.y) + (baseArea.x - box.x),
-                        static_cast<size_t>(baseArea.w) * sizeof(uint32_t));
-    }
+void FXImageControl::drawBase(Image& frame, const Rect& clip) const {
+    if (!transitioning_ || !base_ || base_->width == 0) return;
+    const Rect box = bounds();
+    const Rect area = intersect(intersect(box, clip), {box.x, box.y, base_->width, base_->height});
+    for (int y = area.y; y < area.bottom(); ++y)
+        std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
+                    base_->row(y - box.y) + (area.x - box.x), static_cast<size_t>(area.w) * sizeof(uint32_t));
+}
+
+void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, const Image* under,
+                                    const Rect& underBox) const {
+    const Rect box = bounds();
+    const Rect area = intersect(intersect(box, clip), under ? underBox : box);
+    if (area.empty() || !picture_ || picture_->width == 0) return;
     const double u = duration_ > 0 ? std::clamp(static_cast<double>(t - start_) / duration_, 0.0, 1.0) : 1.0;
     uint8_t cover[256];
     coverageAt(*reveal_, u, cover);
+    const CoverSplit split = splitCover(cover);
     for (int y = area.y; y < area.bottom(); ++y) {
         const int py = y - box.y, px = area.x - box.x;
-        blendRow(dstRow(y) + area.x, picture_->row(py) + px,
-                 reveal_->rank.data() + static_cast<size_t>(py) * reveal_->width + px, cover, area.w);
+        uint32_t* dst = frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x;
+        const uint32_t* beneath =
+            under ? under->row(y - underBox.y) + (area.x - underBox.x) : dst;
+        blendRow(dst, beneath, picture_->row(py) + px,
+                 reveal_->rank.data() + static_cast<size_t>(py) * reveal_->width + px, cover, split, area.w);
     }
 }
 

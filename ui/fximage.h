@@ -40,10 +40,17 @@ public:
     // For the session and the compositor.
     Rect bounds() const;
     bool transitioning() const { return transitioning_; }
+    int64_t transitionStart() const { return start_; }
     int64_t transitionEnd() const { return start_ + duration_; }
     void finishTransition();
-    // Draws the control at time t into the part `clip` of frame.
+    // Draws the control at time t into the part `clip` of frame, over what the frame holds.
     void draw(Image& frame, const Rect& clip, int64_t t) const;
+    // The two halves of drawing a transition: the old picture where it lies, then the new
+    // one blended over `under`, a still copy of what the transition covers on the screen
+    // (its box being the part of the bounds on the screen), or over the frame itself when
+    // `under` is null.
+    void drawBase(Image& frame, const Rect& clip) const;
+    void drawTransition(Image& frame, const Rect& clip, int64_t t, const Image* under, const Rect& underBox) const;
     // After each composed frame: whether the control is on the screen now.
     void framePresented() { onScreen_ = visible_; }
 

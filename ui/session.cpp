@@ -100,7 +100,7 @@ void Session::render(int64_t t) {
     if (!saverShown_ || ended_) return;
     const auto stack = topToBottom();
     for (FXImageControl* c : stack)
-        if (c->Visible() && c->transitioning()) compositor_.damage(c->bounds());
+        if (c->Visible() && c->transitioning()) compositor_.animate(c->bounds());
     if (!compositor_.dirty()) return;
     std::array<const FXImageControl*, 6> bottomToTop;
     std::reverse_copy(stack.begin(), stack.end(), bottomToTop.begin());

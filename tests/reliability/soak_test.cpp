@@ -2,6 +2,8 @@
 // cycle at the same offsets, and the process does not grow.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +17,16 @@ namespace zp {
 namespace {
 
 using reliability::TempDir;
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory back for a while, so the process grows by design;
+// its leak check at exit stands in for the figures here.
+constexpr bool kMemoryFigures = false;
+#else
+constexpr bool kMemoryFigures = true;
+#endif
+
+size_t bytesInUse() { return mallinfo2().uordblks; }
 
 uint64_t hashFrame(const Image& f) {
     uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(f.width) << 32 | static_cast<uint32_t>(f.height));
@@ -70,6 +82,7 @@ TEST_P(Soak, EveryCycleDrawsTheFirstCyclesFramesAndNothingGrows) {
     std::vector<uint64_t> first;
     int64_t firstPresents = 0;
     long residentAfterFirst = 0;
+    size_t inUseAfterFirst = 0;
     for (int64_t k = 0; k < cycles; ++k) {
         const int64_t start = 1000 + k * cycle;
         const int64_t presentsBefore = platform.presents;
@@ -87,14 +100,18 @@ TEST_P(Soak, EveryCycleDrawsTheFirstCyclesFramesAndNothingGrows) {
         if (k == 0) {
             firstPresents = presents;
             residentAfterFirst = reliability::residentKb();
+            inUseAfterFirst = bytesInUse();
         } else {
             ASSERT_EQ(presents, firstPresents) << "cycle " << k + 1 << " presented another number of frames";
         }
     }
     // Warm-up is over after the first cycle; a leak of even a few bytes a cycle would show
     // over hundreds of cycles.
+    if (!kMemoryFigures) return;
     const long grown = reliability::residentKb() - residentAfterFirst;
     EXPECT_LT(grown, 512) << "resident memory grew by " << grown << " KiB over " << cycles << " cycles";
+    const auto inUse = static_cast<long long>(bytesInUse()) - static_cast<long long>(inUseAfterFirst);
+    EXPECT_LT(inUse, 16 * 1024) << "allocated memory grew by " << inUse << " bytes over " << cycles << " cycles";
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, Soak, ::testing::Values(Speed{'0', 20000}, Speed{'1', 10000}, Speed{'2', 6000}),

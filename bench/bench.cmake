@@ -1,0 +1,10 @@
+# Benchmark programs; bench/run-all runs them beside their baselines.
+add_library(zp_bench_pictures STATIC bench/bench_pictures.cpp)
+target_link_libraries(zp_bench_pictures PUBLIC Qt6::Gui)
+target_include_directories(zp_bench_pictures PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_executable(zp-bench-frames bench/frame_bench.cpp)
+target_link_libraries(zp-bench-frames PRIVATE zp_headless zp_bench_pictures)
+
+add_executable(zp-bench-pictures bench/make_pictures.cpp)
+target_link_libraries(zp-bench-pictures PRIVATE zp_bench_pictures)
