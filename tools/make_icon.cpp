@@ -3,11 +3,13 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,14 +24,19 @@ enum Colour : uint8_t { Black = 0, Olive = 3, DarkBlue = 4, LightGrey = 7, Grey 
 
 using Pixels = std::array<std::array<uint8_t, kSide>, kSide>;  // [y][x], top row first
 
-// Distance from a point to an Archimedean spiral of 3.3 turns around the icon's centre.
+// Distance from a point to an Archimedean spiral of 3.3 turns around the icon's centre,
+// measured along the radius, which is close enough for arms this tightly wound.
 double spiralDistance(double x, double y) {
-    constexpr double kPi = 3.14159265358979323846, turns = 3.3, outer = 14.6;
-    const double b = outer / (2 * kPi * turns);
+    constexpr double kPi = 3.14159265358979323846, turns = 3.3, outer = 14.6, start = 0.3;
+    const double b = outer / (2 * kPi * turns), end = 2 * kPi * turns;
+    const double r = std::hypot(x - 16, y - 16);
+    double angle = std::atan2(y - 16, x - 16);
+    if (angle < 0) angle += 2 * kPi;
     double best = 1e9;
-    for (double t = 0.3; t <= 2 * kPi * turns; t += 0.01) {
-        const double px = 16 + b * t * std::cos(t), py = 16 + b * t * std::sin(t);
-        best = std::min(best, std::hypot(x - px, y - py));
+    for (double t = angle; t <= end + 2 * kPi; t += 2 * kPi) {
+        const double clamped = std::clamp(t, start, end);
+        best = std::min(best, std::hypot(x - 16 - b * clamped * std::cos(clamped), y - 16 - b * clamped * std::sin(clamped)));
+        if (t >= start && t <= end) best = std::min(best, std::fabs(r - b * t));
     }
     return best;
 }
@@ -48,17 +55,16 @@ Pixels draw() {
     const Colour dots[] = {DarkBlue, Green, Olive, Grey};
     uint32_t state = 2463534242u;
     int placed = 0;
-    for (int attempt = 0; attempt < 4000 && placed < 44; ++attempt) {
+    for (int attempt = 0; attempt < 4000 && placed < 48; ++attempt) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         const int x = static_cast<int>(state % kSide), y = static_cast<int>((state >> 8) % kSide);
         bool clear = true;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx >= 0 && ny >= 0 && nx < kSide && ny < kSide && pixels[ny][nx] != Black) clear = false;
-            }
+        for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < kSide && ny < kSide && pixels[ny][nx] != Black) clear = false;
+        }
         if (!clear) continue;
         pixels[y][x] = dots[placed++ % 4];
     }
