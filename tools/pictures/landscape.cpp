@@ -250,10 +250,16 @@ void drawBoat(Canvas& c, const Palette& p, TimeOfDay when) {
 void drawHeadland(Canvas& c, const Palette& p) {
     c.paint(kLeft, 400, 380, kBottom, [&](float x, float y, Rgb& out) {
         const float top = headlandTop(x);
-        if (y < top) return;
-        const float strata = std::sin(y * 0.55f + 3 * std::sin(x * 0.05f));
-        Rgb rock = scaled(p.rock, 0.86f + 0.14f * strata);
-        out = y < top + 5 + 2 * std::sin(x * 0.3f) ? p.moss : rock;
+        if (y < top - 2.5f) return;
+        if (y < top) {  // foam where the sea meets the rock
+            if (x > 150) blend(out, p.waveLight, 0.55f * smoothstep(150, 200, x));
+            return;
+        }
+        // Lit from above, darker towards the water.
+        const float depth = smoothstep(top, top + 110, y);
+        const float grain = std::sin(x * 0.13f + y * 0.05f) * std::sin(y * 0.21f - x * 0.04f);
+        Rgb rock = scaled(p.rock, (1.12f - 0.4f * depth) * (0.94f + 0.06f * grain));
+        out = y < top + 4 + 2 * std::sin(x * 0.3f) ? p.moss : rock;
     });
 }
 
@@ -269,7 +275,7 @@ void drawPine(Canvas& c, const Palette& p, const std::vector<Point>& trunk, floa
         c.paint(std::min(a.x, b.x) - 12, std::min(a.y, b.y) - 12, std::max(a.x, b.x) + 12, std::max(a.y, b.y) + 12,
                 [&](float x, float y, Rgb& out) {
                     const float d = segmentDistance(x, y, a, b);
-                    if (d < std::max(h0, h1)) out = scaled(p.trunk, 0.8f + 0.2f * std::sin(y * 0.8f + x * 0.3f));
+                    if (d < std::max(h0, h1)) out = scaled(p.trunk, 0.92f + 0.08f * std::sin(y * 0.9f + x * 0.4f + 2 * std::sin(x)));
                 });
     }
     for (auto [a, b] : branches)
