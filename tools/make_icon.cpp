@@ -35,7 +35,8 @@ double spiralDistance(double x, double y) {
     double best = 1e9;
     for (double t = angle; t <= end + 2 * kPi; t += 2 * kPi) {
         const double clamped = std::clamp(t, start, end);
-        best = std::min(best, std::hypot(x - 16 - b * clamped * std::cos(clamped), y - 16 - b * clamped * std::sin(clamped)));
+        best = std::min(best,
+                        std::hypot(x - 16 - b * clamped * std::cos(clamped), y - 16 - b * clamped * std::sin(clamped)));
         if (t >= start && t <= end) best = std::min(best, std::fabs(r - b * t));
     }
     return best;
@@ -47,8 +48,7 @@ Pixels draw() {
         for (int x = 0; x < kSide; ++x) {
             int covered = 0;
             for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i)
-                    covered += spiralDistance(x + (i + 0.5) / 4, y + (j + 0.5) / 4) < 0.85;
+                for (int i = 0; i < 4; ++i) covered += spiralDistance(x + (i + 0.5) / 4, y + (j + 0.5) / 4) < 0.85;
             pixels[y][x] = covered >= 7 ? LightGrey : Black;
         }
     // Dots in the dark between the arms, placed by a fixed sequence so every build is alike.

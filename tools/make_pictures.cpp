@@ -16,8 +16,8 @@ namespace {
 
 using namespace zp::pictures;
 
-constexpr int kSamples = 4;        // per pixel and axis
-constexpr int kMaskBorder = 5;     // the mask sits 5 px left of and above the block
+constexpr int kSamples = 4;     // per pixel and axis
+constexpr int kMaskBorder = 5;  // the mask sits 5 px left of and above the block
 
 QImage toImage(const Canvas& canvas) {
     const std::vector<uint32_t> pixels = canvas.resolve();
@@ -44,9 +44,10 @@ QImage fan(FanScene scene, float scale) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: z_palto-make-pictures OUTDIR\n"
-                   "Writes Z_Palto0.dat to Z_Palto6.dat, Z_PaltoM.dat (PNG pictures) and Z_Palto.ini into OUTDIR.\n",
-                   stderr);
+        std::fputs(
+            "usage: z_palto-make-pictures OUTDIR\n"
+            "Writes Z_Palto0.dat to Z_Palto6.dat, Z_PaltoM.dat (PNG pictures) and Z_Palto.ini into OUTDIR.\n",
+            stderr);
         return 2;
     }
     const std::filesystem::path dir = argv[1];
@@ -76,8 +77,7 @@ int main(int argc, char** argv) {
               save(block.copy(0, cellH, cellW, cellH), file("Z_Palto3.dat")) &&
               save(block.copy(cellW, cellH, cellW, cellH), file("Z_Palto4.dat")) &&
               save(fan(FanScene::Moon, 1), file("Z_Palto5.dat")) &&
-              save(fan(FanScene::Dusk, 0.25f), file("Z_Palto6.dat")) &&
-              save(toImage(night), file("Z_PaltoM.dat"));
+              save(fan(FanScene::Dusk, 0.25f), file("Z_Palto6.dat")) && save(toImage(night), file("Z_PaltoM.dat"));
 
     std::ofstream ini(file("Z_Palto.ini"), std::ios::binary | std::ios::trunc);
     ini.write("1\r\n", 3);

@@ -88,7 +88,8 @@ TEST(BundledPictures, CentrePairHasOneSizeThatFits) {
 
 double channelDistance(uint32_t a, uint32_t b) {
     double sum = 0;
-    for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    for (int shift : {0, 8, 16})
+        sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     return sum / 3;
 }
 

@@ -75,8 +75,8 @@ protected:
     void SetUp() override {
         bytes = readBytes(ZP_ICON_ICO);
         icon = readIcon(bytes);
-        ASSERT_TRUE(icon.has_value()) << "not an icon of one 744-byte image: " << ZP_ICON_ICO << ", "
-                                      << bytes.size() << " bytes";
+        ASSERT_TRUE(icon.has_value()) << "not an icon of one 744-byte image: " << ZP_ICON_ICO << ", " << bytes.size()
+                                      << " bytes";
     }
     std::vector<uint8_t> bytes;
     std::optional<Icon> icon;
@@ -140,7 +140,8 @@ TEST(IconGenerator, WritesTheSameBytesEveryRun) {
     const auto ico = out.path() / "icon.ico";
     ASSERT_EQ(run(std::string("'") + ZP_MAKE_ICON + "' '" + ico.string() + "'"), 0);
     EXPECT_EQ(readBytes(ico), readBytes(ZP_ICON_ICO));
-    EXPECT_EQ(run(std::string("'") + ZP_MAKE_ICON + "' '" + (out.path() / "no/such/dir.ico").string() + "' 2>/dev/null"), 1);
+    EXPECT_EQ(
+        run(std::string("'") + ZP_MAKE_ICON + "' '" + (out.path() / "no/such/dir.ico").string() + "' 2>/dev/null"), 1);
     EXPECT_EQ(run(std::string("'") + ZP_MAKE_ICON + "' 2>/dev/null"), 2);
 }
 

@@ -28,7 +28,11 @@ uint64_t Random::next() {
 }
 
 Canvas::Canvas(int width, int height, int samples, float scale, Point origin)
-    : width_(width), height_(height), samples_(samples), scale_(scale), origin_(origin),
+    : width_(width),
+      height_(height),
+      samples_(samples),
+      scale_(scale),
+      origin_(origin),
       data_(static_cast<size_t>(width) * height * samples * samples) {}
 
 std::vector<uint32_t> Canvas::resolve() const {

@@ -13,9 +13,7 @@ struct Rgb {
     float r = 0, g = 0, b = 0;
 };
 
-inline Rgb mix(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+inline Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 inline Rgb scaled(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
 inline void blend(Rgb& under, Rgb over, float alpha) {
     if (alpha <= 0) return;

@@ -17,15 +17,21 @@ struct FanPalette {
 };
 
 const FanPalette& paletteFor(FanScene scene) {
-    static const FanPalette sun{{0.93f, 0.82f, 0.58f}, {0.98f, 0.93f, 0.80f}, {0.80f, 0.16f, 0.13f},
-                                {0.90f, 0.35f, 0.22f}, {0.12f, 0.27f, 0.50f}, {0.93f, 0.90f, 0.80f},
-                                {0.85f, 0.66f, 0.28f}, {0.22f, 0.10f, 0.07f}, {0.78f, 0.60f, 0.26f}, 44};
-    static const FanPalette moon{{0.05f, 0.07f, 0.20f}, {0.12f, 0.15f, 0.33f}, {0.93f, 0.92f, 0.84f},
-                                 {0.70f, 0.74f, 0.86f}, {0.22f, 0.29f, 0.50f}, {0.66f, 0.71f, 0.84f},
-                                 {0.78f, 0.80f, 0.86f}, {0.22f, 0.10f, 0.07f}, {0.70f, 0.72f, 0.78f}, 40};
-    static const FanPalette dusk{{0.62f, 0.30f, 0.38f}, {0.95f, 0.62f, 0.42f}, {0.98f, 0.80f, 0.40f},
-                                 {0.99f, 0.90f, 0.60f}, {0.30f, 0.22f, 0.42f}, {0.95f, 0.75f, 0.60f},
-                                 {0.98f, 0.85f, 0.50f}, {0.22f, 0.10f, 0.07f}, {0.80f, 0.62f, 0.30f}, 42};
+    static const FanPalette sun{{0.93f, 0.82f, 0.58f}, {0.98f, 0.93f, 0.80f},
+                                {0.80f, 0.16f, 0.13f}, {0.90f, 0.35f, 0.22f},
+                                {0.12f, 0.27f, 0.50f}, {0.93f, 0.90f, 0.80f},
+                                {0.85f, 0.66f, 0.28f}, {0.22f, 0.10f, 0.07f},
+                                {0.78f, 0.60f, 0.26f}, 44};
+    static const FanPalette moon{{0.05f, 0.07f, 0.20f}, {0.12f, 0.15f, 0.33f},
+                                 {0.93f, 0.92f, 0.84f}, {0.70f, 0.74f, 0.86f},
+                                 {0.22f, 0.29f, 0.50f}, {0.66f, 0.71f, 0.84f},
+                                 {0.78f, 0.80f, 0.86f}, {0.22f, 0.10f, 0.07f},
+                                 {0.70f, 0.72f, 0.78f}, 40};
+    static const FanPalette dusk{{0.62f, 0.30f, 0.38f}, {0.95f, 0.62f, 0.42f},
+                                 {0.98f, 0.80f, 0.40f}, {0.99f, 0.90f, 0.60f},
+                                 {0.30f, 0.22f, 0.42f}, {0.95f, 0.75f, 0.60f},
+                                 {0.98f, 0.85f, 0.50f}, {0.22f, 0.10f, 0.07f},
+                                 {0.80f, 0.62f, 0.30f}, 42};
     return scene == FanScene::Sun ? sun : scene == FanScene::Moon ? moon : dusk;
 }
 
@@ -54,7 +60,8 @@ void drawFan(Canvas& canvas, FanScene scene) {
         float x, y, size;
     };
     std::vector<Fleck> flecks;
-    for (int i = 0; i < 90; ++i) flecks.push_back({random.between(0, kFanWidth), random.between(0, 190), random.between(0.8f, 2.4f)});
+    for (int i = 0; i < 90; ++i)
+        flecks.push_back({random.between(0, kFanWidth), random.between(0, 190), random.between(0.8f, 2.4f)});
 
     canvas.paintAll([&](float x, float y, Rgb& out) {
         const float dx = x - kPivot.x, dy = kPivot.y - y;
@@ -84,7 +91,8 @@ void drawFan(Canvas& canvas, FanScene scene) {
         for (const Fleck& f : flecks)
             if (std::fabs(x - f.x) < f.size && std::fabs(y - f.y) < f.size * 0.7f) paint = mix(paint, p.fleck, 0.8f);
         const float dOrb = std::hypot(x - kOrb.x, y - kOrb.y);
-        if (scene == FanScene::Moon) paint = mix(paint, p.orbRim, 0.35f * std::exp(-(dOrb - p.orbRadius) / 22) * (dOrb > p.orbRadius));
+        if (scene == FanScene::Moon)
+            paint = mix(paint, p.orbRim, 0.35f * std::exp(-(dOrb - p.orbRadius) / 22) * (dOrb > p.orbRadius));
         if (dOrb < p.orbRadius) paint = mix(p.orb, p.orbRim, smoothstep(p.orbRadius * 0.6f, p.orbRadius, dOrb) * 0.5f);
         const float seaTop = 176 + 10 * std::sin(x * 0.035f);
         if (y > seaTop) {
