@@ -1,8 +1,6 @@
 // The pictures the build bundles: they decode as the saver decodes them, and their sizes fit
 // the saver's layout (four equal cells in a 2 x 2 block, the mask framing it, a centre pair).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 
@@ -14,24 +12,6 @@
 #include "tests/pictures/test_files.h"
 
 namespace zp::test {
-
-int run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TempDir::TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("zp-pictures-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 namespace {
 

@@ -3,6 +3,7 @@ if(TARGET zp_pictures)
   add_executable(zp_pictures_tests
     ${CMAKE_CURRENT_LIST_DIR}/bundled_pictures_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_files.cpp
     ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
   target_link_libraries(zp_pictures_tests PRIVATE zp_qt_decoder GTest::gtest)
   target_compile_definitions(zp_pictures_tests PRIVATE
