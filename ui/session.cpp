@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ui/image_loader.h"
+#include "ui/trace.h"
 
 namespace zp {
 
@@ -20,6 +21,7 @@ constexpr int kMaxEventsPerWake = 64;
 Session::Session(Platform& platform, const EventTable& events) : platform_(platform), events_(events) {}
 
 void Session::start() {
+    trace("start");
     makeForm1(Form1);
     Form1.Timer1.attach(this);
     Form1.FXImage_Mask.attach(this, &compositor_);
@@ -84,6 +86,7 @@ void Session::deliverDue(int64_t now) {
             finishing->finishTransition();
             render(due);
             if (ended_) return;
+            trace("done", finishing->index, due, now);
             if (finishing->index < 0) {
                 if (events_.FXImage_Mask_TransitionDone) events_.FXImage_Mask_TransitionDone(*this);
             } else if (events_.FXImage_TransitionDone) {
@@ -93,6 +96,7 @@ void Session::deliverDue(int64_t now) {
             eventTime_ = now - due > kMaxLateMs ? now : due;
             Form1.Timer1.ticked(eventTime_);
             if (events_.Timer1_Timer) events_.Timer1_Timer(*this);
+            trace("tick", Form1.Phase, due, now);
         }
     }
 }
@@ -108,6 +112,9 @@ void Session::render(int64_t t) {
     const std::vector<Rect> rects = compositor_.compose(bottomToTop, t);
     platform_.present(compositor_.frame(), rects);
     ++framesPresented_;
+    int64_t pixels = 0;
+    for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
+    trace("present", static_cast<int64_t>(rects.size()), pixels, t);
     for (FXImageControl* c : stack) c->framePresented();
     checkSurfaceUnderPointer();
 }
@@ -202,6 +209,7 @@ void Session::windowClosing() {
     if (ended_ || !form1Loaded_) return;
     UnloadForm1();
     if (!form1Loaded_ && !form2Loaded_) {
+        trace("end", platform_.now());
         ended_ = true;
         platform_.wakeAt(-1);
         platform_.end();
@@ -256,6 +264,7 @@ void Session::MsgBox(std::string_view prompt, std::string_view title) {
 
 void Session::End() {
     if (ended_) return;
+    trace("end", platform_.now());
     ended_ = true;
     platform_.wakeAt(-1);
     platform_.end();

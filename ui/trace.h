@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+namespace zp {
+
+// An optional trace of what the saver does when, for measuring it from outside: with the
+// environment variable ZP_TRACE naming a file, each line appended there is
+//   <steady clock in microseconds> <event> <numbers...>
+// (the steady clock is CLOCK_MONOTONIC where there is one). Events:
+//   start                       the session starts (before the pictures are loaded)
+//   tick <phase> <due> <now>    a tick handled: the step it carried out, when it was due
+//                               and when it ran, in the platform's milliseconds
+//   done <index> <due> <now>    a transition's completion (index -1: the mask)
+//   present <rects> <pixels> <now>  a frame handed to the platform
+//   end <now>                   the program ends
+// Without ZP_TRACE nothing is written and each call costs one test.
+void trace(const char* event, int64_t a = INT64_MIN, int64_t b = INT64_MIN, int64_t c = INT64_MIN);
+
+}  // namespace zp
