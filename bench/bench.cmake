@@ -8,3 +8,9 @@ target_link_libraries(zp-bench-frames PRIVATE zp_headless zp_bench_pictures)
 
 add_executable(zp-bench-pictures bench/make_pictures.cpp)
 target_link_libraries(zp-bench-pictures PRIVATE zp_bench_pictures)
+
+add_executable(zp-bench-startup bench/startup_bench.cpp)
+target_link_libraries(zp-bench-startup PRIVATE zp_headless zp_bench_pictures)
+
+add_executable(zp-bench-memory bench/memory_bench.cpp)
+target_link_libraries(zp-bench-memory PRIVATE zp_headless)

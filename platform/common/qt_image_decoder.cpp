@@ -33,13 +33,30 @@ Image decodeImageWithQt(std::span<const uint8_t> bytes) {
     const QSize header = reader.size();
     if (header.isValid() && !withinLimits(header)) return {};
 
+    // An opaque picture of the size its header gives is decoded straight into the buffer
+    // it is kept in: Qt's readers fill an image of the right size and format in place, so
+    // the start-up spends no time on copies. Other pictures are converted below.
+    Image out;
     QImage decoded;
-    if (!reader.read(&decoded) || !withinLimits(decoded.size())) return {};
+    if (header.isValid() && reader.imageFormat() == QImage::Format_RGB32) {
+        out.width = header.width();
+        out.height = header.height();
+        out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+        decoded = QImage(reinterpret_cast<uchar*>(out.pixels.data()), out.width, out.height, out.width * 4,
+                         QImage::Format_RGB32);
+        if (!reader.read(&decoded)) return {};
+        if (decoded.constBits() == reinterpret_cast<const uchar*>(out.pixels.data()) && decoded.size() == header &&
+            decoded.format() == QImage::Format_RGB32)
+            return out;  // 0xFFRRGGBB already, as the format promises
+        out = Image{};
+    } else if (!reader.read(&decoded)) {
+        return {};
+    }
+    if (!withinLimits(decoded.size())) return {};
     // Premultiplied pixels over black are the picture flattened onto black.
     decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (decoded.isNull()) return {};
 
-    Image out;
     out.width = decoded.width();
     out.height = decoded.height();
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
