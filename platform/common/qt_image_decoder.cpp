@@ -33,38 +33,22 @@ Image decodeImageWithQt(std::span<const uint8_t> bytes) {
     const QSize header = reader.size();
     if (header.isValid() && !withinLimits(header)) return {};
 
-    // An opaque picture of the size its header gives is decoded straight into the buffer
-    // it is kept in: Qt's readers fill an image of the right size and format in place, so
-    // the start-up spends no time on copies. Other pictures are converted below.
-    Image out;
     QImage decoded;
-    if (header.isValid() && reader.imageFormat() == QImage::Format_RGB32) {
-        out.width = header.width();
-        out.height = header.height();
-        out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-        decoded = QImage(reinterpret_cast<uchar*>(out.pixels.data()), out.width, out.height, out.width * 4,
-                         QImage::Format_RGB32);
-        if (!reader.read(&decoded)) return {};
-        if (decoded.constBits() == reinterpret_cast<const uchar*>(out.pixels.data()) && decoded.size() == header &&
-            decoded.format() == QImage::Format_RGB32)
-            return out;  // 0xFFRRGGBB already, as the format promises
-        out = Image{};
-    } else if (!reader.read(&decoded)) {
-        return {};
-    }
-    if (!withinLimits(decoded.size())) return {};
-    // Premultiplied pixels over black are the picture flattened onto black.
-    decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (decoded.isNull()) return {};
+    if (!reader.read(&decoded) || !withinLimits(decoded.size())) return {};
+    // Opaque pictures come as 0xFFRRGGBB already; others are flattened onto black, which
+    // premultiplied pixels over black are.
+    const bool opaque = decoded.format() == QImage::Format_RGB32;
+    if (!opaque) decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (decoded.isNull() || decoded.bytesPerLine() != decoded.width() * 4) return {};
 
+    // One pass from Qt's rows into the buffer that keeps the picture (no zeroing first).
+    Image out;
     out.width = decoded.width();
     out.height = decoded.height();
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(decoded.constScanLine(y));
-        uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;
-        for (int x = 0; x < out.width; ++x) dst[x] = src[x] | 0xFF000000u;
-    }
+    const auto* first = reinterpret_cast<const uint32_t*>(decoded.constBits());
+    out.pixels.assign(first, first + static_cast<size_t>(out.width) * out.height);
+    if (!opaque)
+        for (uint32_t& p : out.pixels) p |= 0xFF000000u;
     return out;
 }
 
