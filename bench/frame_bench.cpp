@@ -91,9 +91,23 @@ void run(int w, int h, int cycles) {
     std::filesystem::remove_all(dir);
 }
 
+// The baseline alone: the median of 21 single copies of `bytes` between two buffers.
+int memcpyOnly(size_t bytes) {
+    std::vector<uint8_t> a(bytes, 0x5A), b(bytes);
+    std::vector<double> runs;
+    for (int i = 0; i < 21; ++i) {
+        const auto t0 = Clock::now();
+        std::memcpy(b.data(), a.data(), bytes);
+        runs.push_back(ms(Clock::now() - t0));
+    }
+    std::printf("%.4f\n", median(runs));
+    return b[bytes / 2] == 0x5A ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--memcpy") return memcpyOnly(std::stoull(argv[2]));
     if (argc < 2) {
         std::fprintf(stderr, "usage: zp-bench-frames WxH [WxH...]\n");
         return 2;
