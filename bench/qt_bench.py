@@ -161,18 +161,28 @@ def report_frames(size, w, h, trace, samples, pics, peak_kb):
 
 # ---- start-up -------------------------------------------------------------------------
 
+def first_frame_ms(pics, display, runs=7):
+    times = []
+    for _ in range(runs):
+        with Saver(PROGRAM, pics, display, speed="2") as s:
+            first = s.wait_for("present", 1)[0]
+            times.append((first[0] * 1000 - s.launched_ns) / 1e6)
+    return statistics.median(times)
+
+
 def startup():
     with Xvfb(1920, 1080) as x:
+        # What starting costs without any picture to decode: the toolkit, the X connection,
+        # the window.
+        empty = os.path.join(WORK, "no-pictures")
+        os.makedirs(empty, exist_ok=True)
+        line(f"startup Qt/Xvfb with no pictures at all: launch to first presented frame "
+             f"{first_frame_ms(empty, x.display):6.1f} ms (median of 7)")
         for fmt in ("PNG", "JPEG"):
             pics = pictures("1920x1080", fmt, "full")
             decode = float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-only", pics],
                                           check=True, capture_output=True, text=True).stdout)
-            runs = []
-            for _ in range(7):
-                with Saver(PROGRAM, pics, x.display, speed="2") as s:
-                    first = s.wait_for("present", 1)[0]
-                    runs.append((first[0] * 1000 - s.launched_ns) / 1e6)
-            launch = statistics.median(runs)
+            launch = first_frame_ms(pics, x.display)
             line(f"startup Qt/Xvfb eight 1920x1080 {fmt:<4}  launch to first presented frame {launch:6.1f} ms "
                  f"(median of 7)  |  decoding the eight alone {decode:6.1f} ms  ratio {launch / decode:.2f}  "
                  f"(goal <= 1.3)")

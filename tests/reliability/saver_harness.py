@@ -58,6 +58,7 @@ class Saver:
 
     def __init__(self, binary, pictures, display, speed="2", args=(), env=None, runtime=None):
         self.dir = tempfile.mkdtemp(prefix="zp-saver-")
+        self.own_runtime = runtime is None  # a given runtime directory is shared and stays
         self.runtime = runtime or tempfile.mkdtemp(prefix="zp-run-")
         os.chmod(self.runtime, 0o700)
         shutil.copy2(binary, os.path.join(self.dir, "z_palto"))
@@ -115,7 +116,8 @@ class Saver:
         if self.proc:
             self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        if self.own_runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
     def __enter__(self):
         return self.start()
