@@ -8,9 +8,12 @@ add_executable(z_palto
   platform/qt/settings_dialog.cpp
   platform/qt/single_copy.cpp
   platform/qt/process_info.cpp
-  platform/qt/termination_signals.cpp)
+  platform/qt/termination_signals.cpp
+  platform/qt/x11_window.cpp)
 set_target_properties(z_palto PROPERTIES AUTOMOC ON)
-target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder Qt6::Widgets)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder Qt6::Widgets PkgConfig::ZP_XCB)
 
 # The program icon is made at build time by the pictures' generator (target zp_pictures,
 # file ZP_ICON_ICO) and built into the program as a resource, so the program file carries

@@ -6,11 +6,13 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/common/qt_image_decoder.h"
 #include "platform/qt/saver_window.h"
 #include "platform/qt/settings_dialog.h"
 #include "platform/qt/termination_signals.h"
+#include "platform/qt/x11_window.h"
 #include "startup/form1_events.h"
 
 namespace zp::qt {
@@ -21,8 +23,12 @@ QtPlatform::QtPlatform(CommandLine commandLine) : commandLine_(std::move(command
     wakeTimer_.setTimerType(Qt::PreciseTimer);
     connect(&wakeTimer_, &QTimer::timeout, this, [this] { deliver([](Session& s) { s.wake(); }); });
     if (commandLine_.hostWindow) {
-        hostWindow_ = QWindow::fromWinId(static_cast<WId>(*commandLine_.hostWindow));
-        if (hostWindow_ && !hostWindow_->geometry().isValid()) hostWindow_ = nullptr;
+        // Qt does not read a foreign window's size, so ask the X server.
+        const QRect g = x11WindowGeometry(*commandLine_.hostWindow);
+        if (g.isValid()) {
+            hostWindow_ = QWindow::fromWinId(static_cast<WId>(*commandLine_.hostWindow));
+            hostSize_ = g.size();
+        }
     }
 }
 
@@ -34,6 +40,10 @@ QtPlatform::~QtPlatform() {
 }
 
 int QtPlatform::run() {
+    if (commandLine_.hostWindow && !hostWindow_) {
+        std::fprintf(stderr, "z_palto: there is no window 0x%lx to draw into\n", *commandLine_.hostWindow);
+        return 1;
+    }
     TerminationSignals terminations;
     connect(&terminations, &TerminationSignals::terminationRequested, this, [this] { terminate(); });
     session_ = std::make_unique<Session>(*this, ProgramEvents());
@@ -96,7 +106,7 @@ QScreen* QtPlatform::primaryScreen() const { return QGuiApplication::primaryScre
 
 ScreenMetrics QtPlatform::screen() {
     ScreenMetrics m;
-    QSize size = embedded() ? hostWindow_->geometry().size() : QSize();
+    QSize size = embedded() ? hostSize_ : QSize();
     const QScreen* s = primaryScreen();
     if (!embedded() && s) size = s->geometry().size();
     m.width = std::max(1, size.width());
@@ -129,7 +139,7 @@ void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (saver_) return;
     if (embedded()) {
         saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
-        saver_->embedIn(hostWindow_);
+        saver_->embedIn(hostWindow_, hostSize_);
         return;
     }
     // The animation plays on the primary monitor; every other monitor gets a black window

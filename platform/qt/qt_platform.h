@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -74,6 +75,7 @@ private:
     bool cursorHidden_ = false;
 
     QWindow* hostWindow_ = nullptr;  // XScreenSaver's window, when it gave us one
+    QSize hostSize_;
     std::unique_ptr<SaverWindow> saver_;
     std::vector<std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     std::unique_ptr<SettingsDialog> dialog_;

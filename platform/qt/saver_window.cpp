@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <cstring>
 
+#include "platform/qt/x11_window.h"
+
 namespace zp::qt {
 
 namespace {
@@ -64,11 +66,11 @@ void SaverWindow::cover(const QRect& geometry, bool stayOnTop, bool grabInput) {
     if (grabInput) activateWindow();
 }
 
-void SaverWindow::embedIn(QWindow* host) {
+void SaverWindow::embedIn(QWindow* host, QSize size) {
     setWindowFlags(Qt::FramelessWindowHint);
     winId();
     windowHandle()->setParent(host);
-    setGeometry(QRect(QPoint(0, 0), host->geometry().size()));
+    setGeometry(QRect(QPoint(0, 0), size));
     show();
 }
 
@@ -87,8 +89,13 @@ void SaverWindow::takeInput() {
     setFocus(Qt::OtherFocusReason);
     const bool keyboard = w->setKeyboardGrabEnabled(true);
     const bool pointer = w->setMouseGrabEnabled(true);
-    if ((!keyboard || !pointer) && ++grabTries_ < kGrabTries)
+    if ((!keyboard || !pointer) && ++grabTries_ < kGrabTries) {
         QTimer::singleShot(kGrabRetryMs, this, [this] { takeInput(); });
+        return;
+    }
+    // Where the pointer rests now is the first position reported, wherever it is: with
+    // the pointer grabbed, a window on another monitor may never see it enter.
+    if (const auto at = x11PointerPosition()) reportMove(*at - QPointF(geometry().topLeft()), {}, {});
 }
 
 void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {

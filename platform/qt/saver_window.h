@@ -31,7 +31,7 @@ public:
     // the keyboard and the pointer once it is on the screen when `grabInput` says so.
     void cover(const QRect& geometry, bool stayOnTop, bool grabInput);
     // Fills the given window (XScreenSaver's) instead, leaving input to its owner.
-    void embedIn(QWindow* host);
+    void embedIn(QWindow* host, QSize size);
 
     // Copies the changed rectangles of the frame and repaints only those.
     void present(const Image& frame, std::span<const Rect> damage);

@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QGroupBox>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -30,6 +30,30 @@ protected:
             default: QRadioButton::keyPressEvent(e);
         }
     }
+};
+
+// A frame as the dialog was designed with: a thin line round the controls, broken at the
+// top by the caption, on the frame's own background (the style's group box would shade it).
+class CaptionFrame final : public QWidget {
+public:
+    CaptionFrame(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        const QFontMetrics fm(font());
+        const int line = fm.height() / 2;
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(QRect(0, line, width() - 1, height() - line - 1));
+        const QRect text(fm.averageCharWidth(), 0, fm.horizontalAdvance(caption_) + 4, fm.height());
+        p.fillRect(text, palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(text, Qt::AlignCenter, caption_);
+    }
+
+private:
+    QString caption_;
 };
 
 QColor colourOf(uint32_t bgr) { return QColor::fromRgb(bgrToRgb(bgr)); }
@@ -91,7 +115,7 @@ void SettingsDialog::build() {
                 break;
             }
             case ControlKind::Frame:
-                w = new QGroupBox(caption, parent);
+                w = new CaptionFrame(caption, parent);
                 w->setFocusPolicy(Qt::NoFocus);
                 break;
             case ControlKind::OptionButton: {

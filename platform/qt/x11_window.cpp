@@ -1,0 +1,49 @@
+#include "platform/qt/x11_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace zp::qt {
+
+namespace {
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+double devicePixelRatio() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->devicePixelRatio() : 1.0;
+}
+}  // namespace
+
+std::optional<QPointF> x11PointerPosition() {
+    xcb_connection_t* c = connection();
+    if (!c) return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return std::nullopt;
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!p) return std::nullopt;
+    const double dpr = devicePixelRatio();
+    const QPointF at(p->root_x / dpr, p->root_y / dpr);
+    std::free(p);
+    return at;
+}
+
+QRect x11WindowGeometry(unsigned long window) {
+    xcb_connection_t* c = connection();
+    if (!c) return {};
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* g =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(window)), &error);
+    std::free(error);
+    if (!g) return {};
+    const double dpr = devicePixelRatio();
+    QRect r(qRound(g->x / dpr), qRound(g->y / dpr), qRound(g->width / dpr), qRound(g->height / dpr));
+    std::free(g);
+    return r;
+}
+
+}  // namespace zp::qt
