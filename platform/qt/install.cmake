@@ -7,6 +7,12 @@ foreach(n 0 1 2 3 4 5 6 M)
 endforeach()
 # The pictures are the generator's; an installed settings file is kept as the user left it.
 install(FILES ${zp_data_files} DESTINATION lib/z_palto OPTIONAL)
+# The desktop entry shows the program icon where there is one.
+set(zp_icon_line "")
+if(ZP_QT_HAVE_ICON)
+  install(FILES ${ZP_ICON_ICO} DESTINATION lib/z_palto)
+  set(zp_icon_line "Icon=\${CMAKE_INSTALL_PREFIX}/lib/z_palto/Z_Palto.ico")
+endif()
 install(CODE "
   set(prefix \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(ini \"${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Z_Palto.ini\")
@@ -17,7 +23,7 @@ install(CODE "
   file(CREATE_LINK ../lib/z_palto/z_palto \"\${prefix}/bin/z_palto\" SYMBOLIC)
   message(STATUS \"Installing: \${prefix}/bin/z_palto -> ../lib/z_palto/z_palto\")
   set(ZP_BIN \"\${CMAKE_INSTALL_PREFIX}/bin/z_palto\")
-  set(ZP_ICON \"\${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/32x32/apps/z_palto.png\")
+  set(ZP_ICON_LINE \"${zp_icon_line}\")
   configure_file(\"${CMAKE_SOURCE_DIR}/platform/qt/z_palto.desktop.in\"
                  \"\${prefix}/share/applications/z_palto.desktop\" @ONLY)
   message(STATUS \"Installing: \${prefix}/share/applications/z_palto.desktop\")

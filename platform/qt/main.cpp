@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     zp::qt::CommandLine commandLine = zp::qt::parseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
 
+    // The saver needs what only X offers a client: a window above all others, the keyboard
+    // and pointer grabbed. Under Wayland that is XWayland's to give.
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
     qInstallMessageHandler(holdStartupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);

@@ -23,6 +23,7 @@ if(TARGET zp_pictures AND DEFINED ZP_ICON_ICO)
   qt_add_resources(z_palto zp_icon PREFIX /z_palto FILES ${ZP_ICON_ICO})
   add_dependencies(z_palto zp_pictures)
   target_compile_definitions(z_palto PRIVATE ZP_HAVE_ICON=1)
+  set(ZP_QT_HAVE_ICON ON)
 endif()
 
 include(platform/qt/install.cmake)

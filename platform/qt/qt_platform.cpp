@@ -36,6 +36,7 @@ QtPlatform::~QtPlatform() {
     dialog_.reset();
     covers_.clear();
     saver_.reset();
+    delete hostWindow_;
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 

@@ -61,6 +61,7 @@ void SaverWindow::cover(const QRect& geometry, bool stayOnTop, bool grabInput) {
     grabInput_ = grabInput;
     // Without a window manager nothing would size a full-screen window: set it first.
     setGeometry(geometry);
+    x11SetBlackBackground(static_cast<unsigned long>(winId()));
     show();
     raise();
     if (grabInput) activateWindow();

@@ -47,3 +47,16 @@ QRect x11WindowGeometry(unsigned long window) {
 }
 
 }  // namespace zp::qt
+
+namespace zp::qt {
+
+void x11SetBlackBackground(unsigned long window) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t black = screen ? screen->black_pixel : 0;
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_BACK_PIXEL, &black);
+    xcb_flush(c);
+}
+
+}  // namespace zp::qt

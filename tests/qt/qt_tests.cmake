@@ -11,11 +11,16 @@ if(TARGET z_palto)
     test_environment.XScreenSaverWindow
     test_environment.HiDpi
     test_environment.SeveralMonitors
-    test_environment.Installed)
+    test_environment.Installed
+    test_environment.WindowIcon)
+  set(zp_qt_have_icon 0)
+  if(ZP_QT_HAVE_ICON)
+    set(zp_qt_have_icon 1)
+  endif()
   foreach(case ${zp_qt_cases})
     add_test(NAME qt.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/qt)
     set_tests_properties(qt.${case} PROPERTIES TIMEOUT 120 LABELS qt
-      ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endif()

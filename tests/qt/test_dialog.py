@@ -13,6 +13,8 @@ CLIENT = (338, 210, 338, 170)
 # Centres of the controls on the screen, from their twips.
 OK = (CLIENT[0] + 235 + 48, CLIENT[1] + 24 + 17)
 CANCEL = (CLIENT[0] + 234 + 48, CLIENT[1] + 73 + 17)
+# The options sit in the frame at 23, 11; "早い" is the third.
+FAST = (CLIENT[0] + 23 + 17 + 40, CLIENT[1] + 11 + 100 + 10)
 WHITE = (255, 255, 255)
 
 
@@ -62,6 +64,7 @@ class Dialog(DesktopCase):
         ("no file selects normal", None, [], "ok", b"1\r\n"),
         ("Tab to OK, Space", b"2\r\n", ["Tab", "space"], "", b"2\r\n"),
         ("Tab round comes back to the selected option", b"0\r\n", ["Tab", "Tab", "Tab", "Down"], "ok", b"1\r\n"),
+        ("a click on fast, OK", b"0\r\n", [FAST], "ok", b"2\r\n"),
         ("Cancel after a change", b"2\r\n", ["Up"], "cancel", None),
         ("Tab, Tab to Cancel, Space", b"0\r\n", ["Down", "Tab", "Tab", "space"], "", None),
         ("the close box after a change", b"0\r\n", ["Down"], "close", None),
@@ -73,7 +76,10 @@ class Dialog(DesktopCase):
             with self.subTest(name):
                 d, p = self.open_dialog(stored)
                 for k in keys:
-                    self.xs.xdotool("key", k)
+                    if isinstance(k, tuple):
+                        self.click(k)
+                    else:
+                        self.xs.xdotool("key", k)
                     time.sleep(0.05)
                 if ending == "ok":
                     self.click(OK)

@@ -172,5 +172,21 @@ class Installed(DesktopCase):
         self.assertEnds(p)
 
 
+class WindowIcon(DesktopCase):
+    def test_both_windows_carry_the_program_icon(self):
+        if os.environ.get("ZP_QT_HAVE_ICON") != "1":
+            self.skipTest("this build has no program icon yet")
+        d = self.program_dir()
+        for args, title in (([], "Form1"), (["/c"], "MIRAVEX ﾎﾟﾙｶﾞ  設定")):
+            with self.subTest(title):
+                p = self.start(d, args)
+                window = p.window(title)
+                self.assertIsNotNone(window)
+                icon = self.xs.run("xprop", "-id", str(window), "_NET_WM_ICON").stdout
+                self.assertIn("Icon (32 x 32)", icon)
+                self.send_signal(p)
+                self.assertEnds(p)
+
+
 if __name__ == "__main__":
     unittest.main()
