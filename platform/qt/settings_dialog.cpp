@@ -194,19 +194,16 @@ std::vector<int> SettingsDialog::tabStops() const {
 bool SettingsDialog::focusNextPrevChild(bool next) {
     const std::vector<int> stops = tabStops();
     if (stops.empty()) return false;
+    // Where the focus stands: its own stop, or the stop of the option group it is in.
+    auto stopOf = [this](int id) {
+        const ControlDescription& c = description_.controls[id];
+        return c.kind == ControlKind::OptionButton ? -2 - c.container : id;
+    };
     int at = -1;
-    for (size_t i = 0; i < stops.size(); ++i) {
-        const ControlDescription& c = description_.controls[stops[i]];
-        QWidget* focus = focusWidget();
-        if (widgets_.at(stops[i]) == focus) { at = static_cast<int>(i); break; }
-        // Focus on another option of the same group counts as the group's stop.
-        if (c.kind == ControlKind::OptionButton && focus) {
-            for (const auto& o : description_.controls)
-                if (o.kind == ControlKind::OptionButton && o.container == c.container && widgets_.at(o.id) == focus)
-                    at = static_cast<int>(i);
-            if (at >= 0) break;
-        }
-    }
+    for (const auto& [id, w] : widgets_)
+        if (w == focusWidget())
+            for (size_t i = 0; i < stops.size(); ++i)
+                if (stopOf(stops[i]) == stopOf(id)) at = static_cast<int>(i);
     const int n = static_cast<int>(stops.size());
     const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     widgets_.at(stops[to])->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

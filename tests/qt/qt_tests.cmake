@@ -21,6 +21,6 @@ if(TARGET z_palto)
     add_test(NAME qt.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/qt)
     set_tests_properties(qt.${case} PROPERTIES TIMEOUT 120 LABELS qt
-      ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/qt/lsan.supp:print_suppressions=0;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endif()

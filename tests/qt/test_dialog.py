@@ -67,6 +67,7 @@ class Dialog(DesktopCase):
         ("a click on fast, OK", b"0\r\n", [FAST], "ok", b"2\r\n"),
         ("Cancel after a change", b"2\r\n", ["Up"], "cancel", None),
         ("Tab, Tab to Cancel, Space", b"0\r\n", ["Down", "Tab", "Tab", "space"], "", None),
+        ("Shift+Tab from the options to Cancel, Space", b"1\r\n", ["Down", "shift+Tab", "space"], "", None),
         ("the close box after a change", b"0\r\n", ["Down"], "close", None),
         ("Esc and Enter do nothing", b"1\r\n", ["Escape", "Return", "KP_Enter"], "still", None),
     ]
