@@ -8,6 +8,7 @@ if(TARGET z_palto)
     test_saver.TerminationSignals
     test_dialog.Dialog
     test_environment.NoDisplay
+    test_environment.ArgumentText
     test_environment.XScreenSaverWindow
     test_environment.HiDpi
     test_environment.SeveralMonitors

@@ -69,6 +69,7 @@ class Dialog(DesktopCase):
         ("Tab, Tab to Cancel, Space", b"0\r\n", ["Down", "Tab", "Tab", "space"], "", None),
         ("Shift+Tab from the options to Cancel, Space", b"1\r\n", ["Down", "shift+Tab", "space"], "", None),
         ("the close box after a change", b"0\r\n", ["Down"], "close", None),
+        ("SIGTERM after a change", b"0\r\n", ["Down"], "sigterm", None),
         ("Esc and Enter do nothing", b"1\r\n", ["Escape", "Return", "KP_Enter"], "still", None),
     ]
 
@@ -88,6 +89,8 @@ class Dialog(DesktopCase):
                     self.click(CANCEL)
                 elif ending == "close":
                     self.xs.close_window(p.dialog)
+                elif ending == "sigterm":
+                    self.send_signal(p)
                 elif ending == "still":
                     time.sleep(0.5)
                     self.assertTrue(p.running(), "Esc or Enter ended the dialog")

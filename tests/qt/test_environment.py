@@ -35,6 +35,27 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(out.stdout, "")
 
 
+class ArgumentText(DesktopCase):
+    # The arguments joined by single blanks: only a lone configure switch opens the dialog.
+    CASES = [
+        (["/c"], "dialog"), (["/C"], "dialog"), (["-c"], "dialog"), (["-C"], "dialog"),
+        ([], "saver"), (["/s"], "saver"), (["/c:123"], "saver"), (["c"], "saver"), (["-root"], "saver"),
+        (["/c", "x"], "saver"), (["/c", ""], "saver"), (["/c "], "saver"),
+    ]
+
+    def test_mode_by_argument_text(self):
+        d = self.program_dir()
+        for args, mode in self.CASES:
+            with self.subTest(args=args):
+                p = self.start(d, args)
+                title = "Form1" if mode == "saver" else "MIRAVEX ﾎﾟﾙｶﾞ  設定"
+                self.assertIsNotNone(p.window(title), f"no {mode} window")
+                other = "MIRAVEX ﾎﾟﾙｶﾞ  設定" if mode == "saver" else "Form1"
+                self.assertEqual(self.xs.windows(other), [])
+                self.send_signal(p)
+                self.assertEnds(p)
+
+
 class XScreenSaverWindow(DesktopCase):
     def test_draws_into_the_given_window_and_leaves_input_alone(self):
         d = self.program_dir()
