@@ -40,6 +40,11 @@ class SaverTimeline(DesktopCase):
         self.assertEqual(self.xs.colours(CX - 3, CY - 3, 3, 3) | self.xs.colours(CX + CENTRE_SIZE[0], CY, 3, 3),
                          {BLACK}, "the picture stands exactly in the centre")
 
+        # Between transitions nothing runs: no frame, no timer, the process sleeps.
+        before = p.wakeups()
+        wait_until(lambda: p.elapsed() > 8.0, 6, step=0.5)
+        self.assertLess(p.wakeups() - before, 10, "the saver woke up while nothing changed")
+
         # Step 3 at 9 s: picture 5 replaces it, and the centre empties once it is drawn.
         wait_until(lambda: p.elapsed() > 11.0, 10)
         self.assertEqual(self.xs.colours(CX, CY, *CENTRE_SIZE), {BLACK})

@@ -274,6 +274,15 @@ class Program:
         self.errors.seek(0)
         return self.errors.read().decode(errors="replace")
 
+    def wakeups(self):
+        """Context switches of all the program's threads so far."""
+        total = 0
+        task_dir = f"/proc/{self.proc.pid}/task"
+        for task in os.listdir(task_dir):
+            with open(os.path.join(task_dir, task, "status")) as f:
+                total += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+        return total
+
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
