@@ -28,11 +28,13 @@ QtPlatform::QtPlatform(CommandLine commandLine) : commandLine_(std::move(command
         if (g.isValid()) {
             hostWindow_ = QWindow::fromWinId(static_cast<WId>(*commandLine_.hostWindow));
             hostSize_ = g.size();
+            hostWatch_ = std::make_unique<X11DestroyWatch>(*commandLine_.hostWindow, [this] { terminate(); });
         }
     }
 }
 
 QtPlatform::~QtPlatform() {
+    hostWatch_.reset();
     dialog_.reset();
     covers_.clear();
     saver_.reset();

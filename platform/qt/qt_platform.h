@@ -19,6 +19,7 @@ class QWindow;
 namespace zp::qt {
 
 class SaverWindow;
+class X11DestroyWatch;
 class SettingsDialog;
 
 // The Linux desktop platform: the session's clock, windows, pointer and process on Qt 6.
@@ -76,6 +77,7 @@ private:
 
     QWindow* hostWindow_ = nullptr;  // XScreenSaver's window, when it gave us one
     QSize hostSize_;
+    std::unique_ptr<X11DestroyWatch> hostWatch_;  // the program ends with that window
     std::unique_ptr<SaverWindow> saver_;
     std::vector<std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     std::unique_ptr<SettingsDialog> dialog_;

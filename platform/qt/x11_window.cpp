@@ -1,5 +1,6 @@
 #include "platform/qt/x11_window.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
@@ -49,6 +50,30 @@ QRect x11WindowGeometry(unsigned long window) {
 }  // namespace zp::qt
 
 namespace zp::qt {
+
+X11DestroyWatch::X11DestroyWatch(unsigned long window, std::function<void()> gone)
+    : window_(window), gone_(std::move(gone)) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    // Adds to what this client hears of the window; another client's window keeps its own.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11DestroyWatch::~X11DestroyWatch() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11DestroyWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & ~0x80) == XCB_DESTROY_NOTIFY &&
+        reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window == window_ && gone_)
+        gone_();
+    return false;
+}
 
 void x11SetBlackBackground(unsigned long window) {
     xcb_connection_t* c = connection();

@@ -86,6 +86,19 @@ class XScreenSaverWindow(DesktopCase):
                 self.assertTrue(p.running())
                 self.send_signal(p)
                 self.assertEnds(p, within=1.0, status=0)
+                self.xs.destroy_window(host)
+
+    def test_ends_when_its_window_goes(self):
+        host = self.xs.host_window(0, 0, 300, 200)
+        p = self.start(self.program_dir(), env={"XSCREENSAVER_WINDOW": str(host)})
+        self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id", str(host)).stdout))
+        self.xs.destroy_window(host)
+        self.assertEnds(p, within=1.0, status=0)
+
+    def test_a_window_that_does_not_exist(self):
+        p = self.start(self.program_dir(), env={"XSCREENSAVER_WINDOW": "0x7654321"})
+        self.assertEnds(p, within=2.0, status=1)
+        self.assertIn("0x7654321", p.stderr())
 
 
 class HiDpi(DesktopCase):

@@ -99,6 +99,7 @@ _x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_i
                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
 _x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xfixes = ctypes.CDLL("libXfixes.so.3")
 _xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
 _xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
@@ -225,6 +226,10 @@ class Xvfb:
         _x11.XMapWindow(self.dpy, win)
         _x11.XSync(self.dpy, 0)
         return win
+
+    def destroy_window(self, window):
+        _x11.XDestroyWindow(self.dpy, window)
+        _x11.XSync(self.dpy, 0)
 
 
 # ---- the program ----------------------------------------------------------------------
