@@ -97,7 +97,7 @@ void QtPlatform::end() {
     ended_ = true;
     wakeTimer_.stop();
     // Gone from the screen at once; the process follows as soon as the loop returns.
-    for (auto& c : covers_) c->hide();
+    for (auto& [screen, c] : covers_) c->hide();
     if (saver_) saver_->hide();
     if (dialog_) dialog_->hide();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -146,27 +146,37 @@ void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
         return;
     }
     // The animation plays on the primary monitor; every other monitor gets a black window
-    // that ends the saver just as well.
+    // that ends the saver just as well, also one plugged in while the saver runs.
     QScreen* primary = primaryScreen();
     const QRect home = primary ? primary->geometry() : QRect(0, 0, width, height);
-    auto input = [this] {
-        SaverWindow::Input in;
-        in.move = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseMove(x, y, b, s); }); };
-        in.down = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseDown(x, y, b, s); }); };
-        in.key = [this](int16_t k, int16_t s) { deliver([=](Session& ss) { ss.keyDown(k, s); }); };
-        in.closing = [this] { terminate(); };
-        return in;
-    };
-    for (QScreen* s : QGuiApplication::screens()) {
-        if (s == primary) continue;
-        const QRect g = s->geometry();
-        auto cover = std::make_unique<SaverWindow>(input(), g.topLeft() - home.topLeft());
-        cover->cover(g, stayOnTop, false);
-        covers_.push_back(std::move(cover));
-    }
-    saver_ = std::make_unique<SaverWindow>(input(), QPoint());
+    stayOnTop_ = stayOnTop;
+    for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) { coverScreen(s); });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { covers_.erase(s); });
+    saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint());
     saver_->cover(QRect(home.topLeft(), QSize(std::max(width, home.width()), std::max(height, home.height()))),
                   stayOnTop, true);
+}
+
+SaverWindow::Input QtPlatform::saverInput() {
+    SaverWindow::Input in;
+    in.move = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseMove(x, y, b, s); }); };
+    in.down = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseDown(x, y, b, s); }); };
+    in.key = [this](int16_t k, int16_t s) { deliver([=](Session& ss) { ss.keyDown(k, s); }); };
+    in.closing = [this] { terminate(); };
+    return in;
+}
+
+// Positions on a cover count from the primary monitor's corner, where the frame is.
+void QtPlatform::coverScreen(QScreen* screen) {
+    QScreen* primary = primaryScreen();
+    if (ended_ || !screen || screen == primary || covers_.count(screen)) return;
+    const QRect g = screen->geometry();
+    const QPoint toPrimary = g.topLeft() - (primary ? primary->geometry().topLeft() : QPoint());
+    auto cover = std::make_unique<SaverWindow>(saverInput(), toPrimary);
+    cover->cover(g, stayOnTop_, false);
+    if (saver_) saver_->raise();
+    covers_[screen] = std::move(cover);
 }
 
 void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {

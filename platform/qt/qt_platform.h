@@ -5,10 +5,12 @@
 #include <QSize>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/qt/process_info.h"
+#include "platform/qt/saver_window.h"
 #include "platform/qt/single_copy.h"
 #include "ui/platform.h"
 #include "ui/session.h"
@@ -18,7 +20,6 @@ class QWindow;
 
 namespace zp::qt {
 
-class SaverWindow;
 class X11DestroyWatch;
 class SettingsDialog;
 
@@ -61,6 +62,8 @@ private:
     void terminate();
     void applyCursor();
     QScreen* primaryScreen() const;
+    SaverWindow::Input saverInput();
+    void coverScreen(QScreen* screen);
     bool embedded() const { return hostWindow_ != nullptr; }
 
     CommandLine commandLine_;
@@ -79,7 +82,8 @@ private:
     QSize hostSize_;
     std::unique_ptr<X11DestroyWatch> hostWatch_;  // the program ends with that window
     std::unique_ptr<SaverWindow> saver_;
-    std::vector<std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
+    std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
+    bool stayOnTop_ = false;
     std::unique_ptr<SettingsDialog> dialog_;
 };
 

@@ -144,16 +144,34 @@ class SeveralMonitors(DesktopCase):
 
     def setUp(self):
         super().setUp()
-        rr = ctypes.CDLL("libXrandr.so.2")
+        rr = self.rr = ctypes.CDLL("libXrandr.so.2")
         rr.XRRAllocateMonitor.restype = ctypes.POINTER(_Monitor)
         rr.XRRAllocateMonitor.argtypes = [ctypes.c_void_p, ctypes.c_int]
         rr.XRRSetMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Monitor)]
-        for name, primary, x, y, w, h in self.MONITORS:
-            m = rr.XRRAllocateMonitor(self.xs.dpy, 0).contents
-            m.name = xharness._x11.XInternAtom(self.xs.dpy, name.encode(), 0)
-            m.primary, m.x, m.y, m.width, m.height, m.mwidth, m.mheight = primary, x, y, w, h, w // 4, h // 4
-            rr.XRRSetMonitor(self.xs.dpy, self.xs.root, ctypes.byref(m))
+        # Xvfb keeps a monitor of its own over the whole screen (it cannot be removed), so
+        # the program sees three.
+        for monitor in self.MONITORS:
+            self.add_monitor(*monitor)
+
+    def add_monitor(self, name, primary, x, y, w, h):
+        m = self.rr.XRRAllocateMonitor(self.xs.dpy, 0).contents
+        m.name = xharness._x11.XInternAtom(self.xs.dpy, name.encode(), 0)
+        m.primary, m.x, m.y, m.width, m.height, m.mwidth, m.mheight = primary, x, y, w, h, w // 4, h // 4
+        self.rr.XRRSetMonitor(self.xs.dpy, self.xs.root, ctypes.byref(m))
         xharness._x11.XSync(self.xs.dpy, 0)
+
+    def test_a_monitor_plugged_in_is_covered_too(self):
+        p = self.start_saver(self.program_dir())
+        self.add_monitor("PLUGGED", 0, 640, 300, 400, 180)
+        self.assertTrue(wait_until(lambda: (640, 300, 400, 180) in
+                                   {self.xs.geometry(w) for w in self.xs.windows("Form1")}))
+        self.assertEqual(self.xs.focused_window(), p.saver, "the primary window keeps the focus")
+        self.assertEqual(self.xs.colours(640, 300, 400, 180), {BLACK})
+        tree = self.xs.run("xwininfo", "-root", "-children").stdout
+        topmost = next(line for line in tree.splitlines() if '"Form1"' in line)
+        self.assertEqual(int(topmost.split()[0], 16), p.saver, "the primary window stays on top")
+        self.xs.xdotool("key", "x")
+        self.assertEnds(p)
 
     def test_every_monitor_covered_the_animation_on_the_primary(self):
         self.xs.xdotool("mousemove", "900", "100")  # rests on the right-hand monitor
@@ -161,8 +179,7 @@ class SeveralMonitors(DesktopCase):
         wait_until(lambda: p.elapsed() > 2.8, 4)
         self.xs.screenshot("monitors")
         geometries = {self.xs.geometry(w) for w in self.xs.windows("Form1")}
-        self.assertIn((0, 0, 640, 480), geometries)
-        self.assertIn((640, 0, 400, 300), geometries)
+        self.assertEqual(geometries, {(0, 0, 640, 480), (640, 0, 400, 300), (0, 0, 1040, 480)})
         cx, cy = (640 - CENTRE_SIZE[0]) // 2, (480 - CENTRE_SIZE[1]) // 2
         self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]}, "centred on the primary monitor")
         self.assertEqual(self.xs.colours(640, 0, 400, 300), {BLACK})
