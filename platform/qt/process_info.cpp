@@ -1,5 +1,6 @@
 #include "platform/qt/process_info.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>

@@ -1,7 +1,6 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>

@@ -1,7 +1,6 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QSize>
 #include <QTimer>
 #include <functional>

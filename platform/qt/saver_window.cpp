@@ -1,7 +1,6 @@
 #include "platform/qt/saver_window.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
