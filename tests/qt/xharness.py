@@ -100,6 +100,21 @@ _x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_i
 _x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+# An X error reported to the tests (a window already gone, say) is only an error: Xlib's
+# default handler would end the whole test process and leave its server behind.
+_XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_x11.XSetErrorHandler.argtypes = [_XErrorHandler]
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_ignore_x_errors = _XErrorHandler(lambda dpy, event: 0)
+_x11.XSetErrorHandler(_ignore_x_errors)
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_the_tests():
+    """Run in a child before exec: it ends when the test process does, however that ends."""
+    _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
 _xfixes = ctypes.CDLL("libXfixes.so.3")
 _xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
 _xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
@@ -113,7 +128,8 @@ class Xvfb:
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset", *extra], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-noreset", *extra], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_the_tests)
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
@@ -258,7 +274,7 @@ class Program:
         self.started = time.monotonic()
         self.errors = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([os.path.join(directory, "z_palto"), *args], env=environment,
-                                     stdout=self.errors, stderr=self.errors)
+                                     stdout=self.errors, stderr=self.errors, preexec_fn=_die_with_the_tests)
 
     def elapsed(self):
         return time.monotonic() - self.started
