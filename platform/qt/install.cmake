@@ -5,13 +5,17 @@ set(zp_data_files)
 foreach(n 0 1 2 3 4 5 6 M)
   list(APPEND zp_data_files ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Z_Palto${n}.dat)
 endforeach()
+# Installing builds the pictures first.
+if(TARGET zp_pictures)
+  add_dependencies(z_palto zp_pictures)
+endif()
 # The pictures are the generator's; an installed settings file is kept as the user left it.
 install(FILES ${zp_data_files} DESTINATION lib/z_palto OPTIONAL)
 # The desktop entry shows the program icon where there is one.
 set(zp_icon_line "")
 if(ZP_QT_HAVE_ICON)
-  install(FILES ${ZP_ICON_ICO} DESTINATION lib/z_palto)
-  set(zp_icon_line "Icon=\${CMAKE_INSTALL_PREFIX}/lib/z_palto/Z_Palto.ico")
+  install(FILES ${ZP_ICON_PNG} DESTINATION share/icons/hicolor/32x32/apps RENAME z_palto.png)
+  set(zp_icon_line "Icon=\${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/32x32/apps/z_palto.png")
 endif()
 install(CODE "
   set(prefix \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("z_palto"));
     QApplication::setQuitOnLastWindowClosed(false);
 #ifdef ZP_HAVE_ICON
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.ico")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
 #endif
     zp::qt::QtPlatform platform(std::move(commandLine));
     return platform.run();

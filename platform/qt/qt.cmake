@@ -15,12 +15,12 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder Qt6::Widgets PkgConfig::ZP_XCB)
 
-# The program icon is made at build time by the pictures' generator (target zp_pictures,
-# file ZP_ICON_ICO) and built into the program as a resource, so the program file carries
-# it wherever it is copied. Without the generator the windows simply have no icon.
-if(TARGET zp_pictures AND DEFINED ZP_ICON_ICO)
-  set_source_files_properties(${ZP_ICON_ICO} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS Z_Palto.ico)
-  qt_add_resources(z_palto zp_icon PREFIX /z_palto FILES ${ZP_ICON_ICO})
+# The program icon is drawn at build time by the pictures' generator (target zp_pictures,
+# files ZP_ICON_PNG and ZP_ICON_ICO) and built into the program as a resource, so the program
+# file carries it wherever it is copied. Without the generator the windows have no icon.
+if(TARGET zp_pictures AND DEFINED ZP_ICON_PNG)
+  set_source_files_properties(${ZP_ICON_PNG} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS Z_Palto.png)
+  qt_add_resources(z_palto zp_icon PREFIX /z_palto FILES ${ZP_ICON_PNG})
   add_dependencies(z_palto zp_pictures)
   target_compile_definitions(z_palto PRIVATE ZP_HAVE_ICON=1)
   set(ZP_QT_HAVE_ICON ON)
