@@ -111,6 +111,15 @@ class SingleCopy(DesktopCase):
         self.assertEqual(self.xs.focused_window(), first.saver)
         self.assertFalse(self.xs.cursor_visible())
 
+    def test_without_a_runtime_directory_the_lock_is_in_tmp(self):
+        d = self.program_dir()
+        no_runtime = {"XDG_RUNTIME_DIR": ""}
+        first = self.start_saver(d, env=no_runtime)
+        self.assertTrue(os.path.exists(f"/tmp/z_palto-{os.getuid()}.lock"))
+        second = self.start(d, env=no_runtime)
+        self.assertEnds(second, within=2.0)
+        self.assertTrue(first.running())
+
     def test_a_killed_copy_does_not_block_the_next(self):
         d = self.program_dir()
         killed = self.start_saver(d)
