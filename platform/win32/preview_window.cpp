@@ -6,8 +6,23 @@
 namespace zp::win32 {
 
 namespace {
+
 constexpr wchar_t kClassName[] = L"Z_PaltoPreview";
+
+// Wine draws no child window whose parent belongs to another process; there the preview is
+// a borderless popup owned by the parent's top-level window and kept over its client area.
+bool childrenOfOtherProcessesShow() {
+    return !GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
 }
+
+RECT clientOnScreen(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
 
 PreviewWindow::PreviewWindow(HINSTANCE instance, HWND parent, int width, int height, std::function<void()> onGone)
     : buffer_(width, height), onGone_(std::move(onGone)) {
@@ -20,10 +35,29 @@ PreviewWindow::PreviewWindow(HINSTANCE instance, HWND parent, int width, int hei
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);
 
-    RECT client{};
-    GetClientRect(parent, &client);
-    hwnd_ = CreateWindowExW(0, kClassName, L"Preview", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0,
-                            client.right - client.left, client.bottom - client.top, parent, nullptr, instance, this);
+    parent_ = parent;
+    if (childrenOfOtherProcessesShow()) {
+        RECT client{};
+        GetClientRect(parent, &client);
+        hwnd_ = CreateWindowExW(0, kClassName, L"Preview", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, client.right,
+                                client.bottom, parent, nullptr, instance, this);
+    } else {
+        overlay_ = true;
+        const RECT r = clientOnScreen(parent);
+        hwnd_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kClassName, L"Preview",
+                                WS_POPUP | WS_VISIBLE | WS_DISABLED, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, GetAncestor(parent, GA_ROOT), nullptr, instance, this);
+    }
+}
+
+void PreviewWindow::follow() {
+    if (!overlay_ || !alive()) return;
+    const RECT r = clientOnScreen(parent_);
+    RECT now{};
+    GetWindowRect(hwnd_, &now);
+    if (!EqualRect(&r, &now))
+        SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT PreviewWindow::target() const {

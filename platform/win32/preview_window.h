@@ -20,6 +20,7 @@ public:
 
     void present(const Image& frame, std::span<const Rect> damage);
     bool alive() const { return hwnd_ && IsWindow(hwnd_); }
+    void follow();  // keeps an overlay preview over the parent's client area
 
 private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -29,6 +30,8 @@ private:
 
     FrameBuffer buffer_;
     std::function<void()> onGone_;
+    HWND parent_ = nullptr;
+    bool overlay_ = false;
     HWND hwnd_ = nullptr;
 };
 

@@ -16,8 +16,8 @@ namespace {
 constexpr wchar_t kCopiesName[] = L"Local\\Z_Palto.scr";
 constexpr int kFrameMs = 16;
 constexpr int kPreviewFrameMs = 40;
-// A preview also checks now and then that its parent still exists, in case Windows does
-// not destroy a child owned by another process with its parent.
+// A preview also checks now and then that its parent still exists (an overlay preview is
+// not destroyed with it) and where it is.
 constexpr DWORD kPreviewParentCheckMs = 500;
 }  // namespace
 
@@ -50,7 +50,10 @@ void Win32Platform::loop() {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (preview() && !IsWindow(reinterpret_cast<HWND>(request_.window))) end();
+        if (preview()) {
+            if (!IsWindow(reinterpret_cast<HWND>(request_.window))) end();
+            if (preview_) preview_->follow();
+        }
         if (wake_ >= 0 && now() >= wake_) {
             wake_ = -1;
             session_->wake();
@@ -125,7 +128,9 @@ void Win32Platform::present(const Image& frame, std::span<const Rect> damage) {
 }
 
 void Win32Platform::showDialog(const DialogDescription& description) {
-    dialog_ = std::make_unique<DialogWindow>(instance_, *session_, description, reinterpret_cast<HWND>(request_.window));
+    // The owner the service names may be gone already; then the dialog stands alone.
+    HWND owner = reinterpret_cast<HWND>(request_.window);
+    dialog_ = std::make_unique<DialogWindow>(instance_, *session_, description, IsWindow(owner) ? owner : nullptr);
 }
 
 void Win32Platform::setDialogFocus(int controlId) {
