@@ -2,7 +2,7 @@
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-linux build-win64 run test bench install clean
+.PHONY: all deps build build-linux build-win64 run test test-asan bench install clean
 
 all: build
 
@@ -23,8 +23,14 @@ build: build-linux build-win64
 run: build-linux
 	@bash scripts/run-saver
 
-test: build
+test: build test-asan
 	@cd build/linux && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The core's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	@cmake --preset linux-asan >/dev/null
+	@cmake --build build/linux-asan -j $(JOBS) --target zp_tests
+	@build/linux-asan/bin/zp_tests --gtest_brief=1
 
 bench: build
 	@bash bench/run-all

@@ -83,6 +83,7 @@ void Session::deliverDue(int64_t now) {
             eventTime_ = due;
             finishing->finishTransition();
             render(due);
+            if (ended_) return;
             if (finishing->index < 0) {
                 if (events_.FXImage_Mask_TransitionDone) events_.FXImage_Mask_TransitionDone(*this);
             } else if (events_.FXImage_TransitionDone) {

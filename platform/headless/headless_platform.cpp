@@ -40,7 +40,11 @@ int HeadlessPlatform::showCursor(bool show) {
     return cursorCount;
 }
 
-Image HeadlessPlatform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithQt(bytes); }
+Image HeadlessPlatform::decodeImage(std::span<const uint8_t> bytes) {
+    Image img = decodeImageWithQt(bytes);
+    decoded.emplace_back(img.width, img.height);
+    return img;
+}
 
 void HeadlessPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     saverWindow = Window{width, height, stayOnTop};

@@ -46,6 +46,7 @@ public:
     bool ended = false;
     int64_t endedAt = -1;
     int64_t presents = 0;
+    std::vector<std::pair<int, int>> decoded;  // sizes of the pictures decoded, in order
     std::vector<Rect> lastDamage;
     int64_t pendingWake() const { return wake_; }
 

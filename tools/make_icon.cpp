@@ -1,0 +1,148 @@
+// z_palto-make-icon OUT.ico [OUT.png]: draws the program icon, a light-grey spiral on black
+// scattered with coloured dots, as one 32 x 32 image in the 16 standard colours.
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 32;
+
+// The 16 standard colours, in their usual order, as 0xRRGGBB.
+constexpr std::array<uint32_t, 16> kPalette{0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                            0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                            0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+enum Colour : uint8_t { Black = 0, Olive = 3, DarkBlue = 4, LightGrey = 7, Grey = 8, Green = 10 };
+
+using Pixels = std::array<std::array<uint8_t, kSide>, kSide>;  // [y][x], top row first
+
+// Distance from a point to an Archimedean spiral of 3.3 turns around the icon's centre,
+// measured along the radius, which is close enough for arms this tightly wound.
+double spiralDistance(double x, double y) {
+    constexpr double kPi = 3.14159265358979323846, turns = 3.3, outer = 14.6, start = 0.3;
+    const double b = outer / (2 * kPi * turns), end = 2 * kPi * turns;
+    const double r = std::hypot(x - 16, y - 16);
+    double angle = std::atan2(y - 16, x - 16);
+    if (angle < 0) angle += 2 * kPi;
+    double best = 1e9;
+    for (double t = angle; t <= end + 2 * kPi; t += 2 * kPi) {
+        const double clamped = std::clamp(t, start, end);
+        best = std::min(best,
+                        std::hypot(x - 16 - b * clamped * std::cos(clamped), y - 16 - b * clamped * std::sin(clamped)));
+        if (t >= start && t <= end) best = std::min(best, std::fabs(r - b * t));
+    }
+    return best;
+}
+
+Pixels draw() {
+    Pixels pixels{};
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            int covered = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) covered += spiralDistance(x + (i + 0.5) / 4, y + (j + 0.5) / 4) < 0.85;
+            pixels[y][x] = covered >= 7 ? LightGrey : Black;
+        }
+    // Dots in the dark between the arms, placed by a fixed sequence so every build is alike.
+    const Colour dots[] = {DarkBlue, Green, Olive, Grey};
+    uint32_t state = 2463534242u;
+    int placed = 0;
+    for (int attempt = 0; attempt < 4000 && placed < 48; ++attempt) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const int x = static_cast<int>(state % kSide), y = static_cast<int>((state >> 8) % kSide);
+        bool clear = true;
+        for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < kSide && ny < kSide && pixels[ny][nx] != Black) clear = false;
+        }
+        if (!clear) continue;
+        pixels[y][x] = dots[placed++ % 4];
+    }
+    return pixels;
+}
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(v & 0xFF);
+    out.push_back(v >> 8);
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xFF);
+}
+
+// An .ico with one image: BITMAPINFOHEADER (height doubled for the mask), palette, 4-bit
+// colour rows and 1-bit mask rows, both bottom-up.
+std::vector<uint8_t> encodeIco(const Pixels& pixels) {
+    constexpr uint32_t header = 40, palette = 16 * 4, colourRow = kSide / 2, maskRow = 4;
+    constexpr uint32_t imageBytes = header + palette + (colourRow + maskRow) * kSide;  // 744
+    std::vector<uint8_t> out;
+    put16(out, 0);  // icon directory: reserved, type 1 (icon), one image
+    put16(out, 1);
+    put16(out, 1);
+    out.push_back(kSide);  // directory entry: width, height, colours, reserved
+    out.push_back(kSide);
+    out.push_back(16);
+    out.push_back(0);
+    put16(out, 1);  // planes
+    put16(out, 4);  // bits per pixel
+    put32(out, imageBytes);
+    put32(out, 6 + 16);  // offset of the image
+    put32(out, header);
+    put32(out, kSide);
+    put32(out, 2 * kSide);
+    put16(out, 1);
+    put16(out, 4);
+    put32(out, 0);  // no compression
+    put32(out, (colourRow + maskRow) * kSide);
+    for (int i = 0; i < 4; ++i) put32(out, 0);  // resolution, colours used, colours important
+    for (uint32_t rgb : kPalette) {
+        out.push_back(rgb & 0xFF);
+        out.push_back((rgb >> 8) & 0xFF);
+        out.push_back(rgb >> 16);
+        out.push_back(0);
+    }
+    for (int y = kSide - 1; y >= 0; --y)
+        for (int x = 0; x < kSide; x += 2) out.push_back(static_cast<uint8_t>(pixels[y][x] << 4 | pixels[y][x + 1]));
+    out.insert(out.end(), maskRow * kSide, 0);  // every pixel opaque
+    return out;
+}
+
+bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fputs("usage: z_palto-make-icon OUT.ico [OUT.png]\n", stderr);
+        return 2;
+    }
+    const Pixels pixels = draw();
+    if (!writeFile(argv[1], encodeIco(pixels))) {
+        std::fprintf(stderr, "z_palto-make-icon: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    if (argc == 3) {
+        QImage image(kSide, kSide, QImage::Format_RGB32);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) image.setPixel(x, y, 0xFF000000u | kPalette[pixels[y][x]]);
+        if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+            std::fprintf(stderr, "z_palto-make-icon: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
+    return 0;
+}
