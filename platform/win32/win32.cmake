@@ -9,17 +9,15 @@ file(MAKE_DIRECTORY ${zp_generated})
 
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
-# The program icon: drawn by the host's icon tool when there is one.
+# The program icon, drawn by the host's icon tool (the Linux build makes it first).
 set(zp_icon ${zp_generated}/z_palto.ico)
 set(zp_icon_tool ${ZP_HOST_BIN}/z_palto-make-icon)
-if(ZP_HOST_BIN AND EXISTS ${zp_icon_tool})
-  add_custom_command(OUTPUT ${zp_icon} COMMAND ${zp_icon_tool} ${zp_icon} DEPENDS ${zp_icon_tool}
-                     COMMENT "Drawing the program icon")
-else()
-  find_program(ZP_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-  add_custom_command(OUTPUT ${zp_icon} COMMAND ${ZP_PYTHON3} ${zp_win32_dir}/placeholder_icon.py ${zp_icon}
-                     DEPENDS ${zp_win32_dir}/placeholder_icon.py COMMENT "Drawing a stand-in program icon")
+if(NOT EXISTS ${zp_icon_tool})
+  message(FATAL_ERROR "Z_PALTO.SCR needs the host tools: build the Linux tree first and pass "
+                      "-DZP_HOST_BIN=<it>/bin (make build does both)")
 endif()
+add_custom_command(OUTPUT ${zp_icon} COMMAND ${zp_icon_tool} ${zp_icon} DEPENDS ${zp_icon_tool}
+                   COMMENT "Drawing the program icon")
 add_custom_command(OUTPUT ${zp_generated}/icon_resource.rc
                    COMMAND ${CMAKE_COMMAND} -DICO=${zp_icon} -DOUT=${zp_generated}/icon_resource.rc
                            -P ${zp_win32_dir}/icon_resource.cmake
@@ -35,7 +33,7 @@ add_executable(z_palto_scr WIN32
 set_target_properties(z_palto_scr PROPERTIES OUTPUT_NAME Z_PALTO SUFFIX .SCR)
 target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
 target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32)
-target_link_options(z_palto_scr PRIVATE -static -municode -mwindows)
+target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
 
 add_custom_target(z_palto_data ALL
   COMMAND ${CMAKE_COMMAND} -DFROM=${ZP_HOST_BIN} -DTO=$<TARGET_FILE_DIR:z_palto_scr> -P ${zp_win32_dir}/copy_data.cmake
