@@ -83,10 +83,13 @@ std::string Win32Platform::programDirectory() {
 
 int Win32Platform::runningCopies() {
     if (preview()) return 1;  // a preview is not a running saver
-    if (!copies_) copies_ = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, kCopiesName);
-    LONG before = 0;
-    if (!copies_ || !ReleaseSemaphore(copies_, 1, &before)) return 1;
-    return static_cast<int>(before) + 1;
+    // This copy joins the count once; the count it found is its answer from then on.
+    if (!copies_) {
+        copies_ = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, kCopiesName);
+        LONG before = 0;
+        copiesFound_ = copies_ && ReleaseSemaphore(copies_, 1, &before) ? static_cast<int>(before) + 1 : 1;
+    }
+    return copiesFound_;
 }
 
 void Win32Platform::end() {

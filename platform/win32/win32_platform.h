@@ -48,6 +48,7 @@ private:
     LARGE_INTEGER frequency_{}, origin_{};
     int64_t wake_ = -1;
     HANDLE copies_ = nullptr;  // named semaphore whose count is the number of running copies
+    int copiesFound_ = 1;
     int previewCursor_ = 0;    // a preview leaves the real pointer alone
     std::unique_ptr<SaverWindow> saver_;
     std::unique_ptr<PreviewWindow> preview_;

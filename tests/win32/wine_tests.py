@@ -153,10 +153,16 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
             time.sleep(0.4)
             check(dialog.poll() is None, '%s ended the dialog' % key)
             check(settings(scr) == b'0 and more', '%s wrote the settings file' % key)
-        # The stored "0" is selected and focused: Down moves to normal, which OK writes.
+        # The stored "0" is selected and focused: Down moves to normal. Tab goes OK, Cancel,
+        # back into the group at the selected option (selecting no other), and to OK, which
+        # Space presses.
         s.xdotool('key', 'Down')
-        time.sleep(0.3)
-        s.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
+        time.sleep(0.2)
+        for _ in range(4):
+            s.xdotool('key', 'Tab')
+            time.sleep(0.1)
+        check(dialog.poll() is None and settings(scr) == b'0 and more', 'Tab did more than move the focus')
+        s.xdotool('key', 'space')
         check(ended_within(dialog, 5), 'OK did not end the program')
         check(settings(scr) == b'1\r\n', 'OK wrote %r' % settings(scr))
         check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
