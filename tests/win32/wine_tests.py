@@ -8,6 +8,7 @@ of a private Xvfb, the settings file read back byte by byte.
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -107,6 +108,37 @@ def test_run_mode(prefix, scr, *_):
         check(saver.poll() is None, 'the window appearing under the resting pointer ended the saver')
         s.xdotool('mousemove', '103', '100')
         check(ended_within(saver, 5), 'a real mouse movement did not end the saver')
+
+
+def test_formats(prefix, scr, *_):
+    """GIF (its first frame) and JPEG decode by content too, named .dat like the others."""
+    left, top = (SCREEN[0] - P0_SIZE[0]) // 2, (SCREEN[1] - P0_SIZE[1]) // 2
+    box = (left, top) + P0_SIZE
+    with Session(prefix, 'formats') as s:
+        scr = install(s, scr)
+        picture0 = os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')
+        size = '%dx%d' % P0_SIZE
+        cases = [
+            ('GIF', ['-size', size, 'xc:rgb(200,40,30)', '-size', size, 'xc:rgb(10,200,90)', '-loop', '0',
+                     'gif:' + picture0], (200, 40, 30), 0),
+            ('JPEG', ['-size', size, 'xc:rgb(40,90,200)', '-quality', '95', 'jpeg:' + picture0], (40, 90, 200), 3),
+        ]
+        for name, convert, colour, tolerance in cases:
+            subprocess.run(['convert', *convert], check=True)
+            s.xdotool('mousemove', '10', '10')
+            saver, _ = start_saver(s, scr, '/s')
+            time.sleep(2.6)
+
+            def shows():
+                shot = s.screenshot()
+                inside = [shot.pixel(x, y) for x in range(box[0], box[0] + box[2], 7)
+                          for y in range(box[1], box[1] + box[3], 7)]
+                outside = [shot.pixel(box[0] - 1, box[1]), shot.pixel(box[0] + box[2], box[1] + box[3] - 1)]
+                return (all(all(abs(a - b) <= tolerance for a, b in zip(p, colour)) for p in inside) and
+                        outside == [(0, 0, 0)] * 2)
+            wait_for('the %s picture on the screen' % name, shows, timeout=8, step=0.3)
+            s.xdotool('key', 'Escape')
+            check(ended_within(saver, 5), 'a key did not end the saver')
 
 
 def test_copies(prefix, scr, *_):
@@ -255,7 +287,7 @@ def cleanup(prefix_file):
     os.remove(prefix_file)
 
 
-TESTS = {'run-mode': test_run_mode, 'copies': test_copies, 'dialog': test_dialog,
+TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
          'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview}
 
 
