@@ -48,3 +48,8 @@ target_link_options(zp_preview_host PRIVATE -static -municode -mwindows)
 
 # GCC 12 warns wrongly about `"text" + std::string` under -O2 (its bug 105329).
 target_compile_options(zp_core PRIVATE -Wno-restrict)
+
+# Another: closes the saver's window the way the window system would.
+add_executable(zp_close_saver WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/close_saver.cpp)
+set_target_properties(zp_close_saver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_options(zp_close_saver PRIVATE -static -municode -mwindows)

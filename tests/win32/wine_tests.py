@@ -141,7 +141,7 @@ def test_formats(prefix, scr, *_):
             check(ended_within(saver, 5), 'a key did not end the saver')
 
 
-def test_copies(prefix, scr, *_):
+def test_copies(prefix, scr, host, *_):
     with Session(prefix, 'copies') as s:
         scr = install(s, scr)
         first, _ = start_saver(s, scr, '/s')
@@ -156,6 +156,11 @@ def test_copies(prefix, scr, *_):
         again, _ = start_saver(s, scr, '/s')
         s.xdotool('click', '3')
         check(ended_within(again, 5), 'a button press did not end the saver')
+        # The window system closing the window ends it too.
+        again, _ = start_saver(s, scr, '/s')
+        closer = s.wine(os.path.join(os.path.dirname(host), 'zp_close_saver.exe'))
+        check(ended_within(closer, 10) and closer.returncode == 0, 'no saver window to close')
+        check(ended_within(again, 5), 'closing the window did not end the saver')
 
 
 def dialog_pixels_white(screen):
