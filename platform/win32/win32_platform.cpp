@@ -12,7 +12,7 @@
 namespace zp::win32 {
 
 namespace {
-// The count of running copies lives in this session's namespace, as the saver itself does.
+// The count of running copies, named in this logon session: other users' copies do not count.
 constexpr wchar_t kCopiesName[] = L"Local\\Z_Palto.scr";
 constexpr int kFrameMs = 16;
 constexpr int kPreviewFrameMs = 40;
