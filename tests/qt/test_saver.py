@@ -3,6 +3,7 @@ input, the pointer, the single copy and the termination signals."""
 
 import os
 import signal
+import subprocess
 import time
 import unittest
 
@@ -89,12 +90,24 @@ class SaverInput(DesktopCase):
                 self.assertLess(time.monotonic() - sent, 0.5, "the saver should end at once")
                 self.assertTrue(wait_until(self.xs.cursor_visible, 2), "the pointer is back")
 
-    def test_the_keys_go_nowhere_else(self):
-        # The saver holds the keyboard: a key cannot reach the window that had the focus.
-        p = self.start_saver(self.program_dir())
-        self.assertEqual(self.xs.focused_window(), p.saver)
-        self.xs.xdotool("key", "Return")
-        self.assertEnds(p)
+    def test_the_focus_comes_without_a_click(self):
+        # Another program's window has the keyboard when the saver starts; Return would
+        # close it.
+        env = dict(os.environ, DISPLAY=self.xs.display)
+        other = subprocess.Popen(["xmessage", "-default", "okay", "-geometry", "+10+10", "busy"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = wait_until(lambda: self.xs.xdotool("search", "--onlyvisible", "--class", "xmessage").split())
+            self.assertTrue(window, "xmessage did not map")
+            self.xs.xdotool("windowfocus", window[0])
+            self.assertEqual(self.xs.focused_window(), int(window[0]))
+            p = self.start_saver(self.program_dir())  # waits until the saver has the focus
+            self.xs.xdotool("key", "Return")
+            self.assertEnds(p)
+            self.assertIsNone(other.poll(), "the key went to the saver, not to the other window")
+        finally:
+            other.kill()
+            other.wait()
 
 
 class SingleCopy(DesktopCase):
