@@ -8,6 +8,9 @@
 #include <random>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -82,7 +85,9 @@ std::string replaceFileContents(const std::string& path, std::string_view bytes)
 #endif
     std::FILE* f = nullptr;
 #ifdef _WIN32
-    f = _wfopen(temp.c_str(), L"wbx");
+    // The system C runtime does not know fopen's "x"; an exclusive create does the same.
+    const int fd = _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0 && !(f = _fdopen(fd, "wb"))) _close(fd);
 #else
     f = std::fopen(temp.c_str(), "wbx");
 #endif

@@ -1,0 +1,59 @@
+// z_palto: the screen saver on the Linux desktop (Qt 6 Widgets).
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/qt/process_info.h"
+#include "platform/qt/qt_platform.h"
+
+namespace {
+
+// While the application object connects to the display, Qt's messages are held back: a
+// display that cannot be opened ends in one clear line and status 1 instead of Qt's
+// abort (and core dump); otherwise they are passed on once the connection stands.
+std::vector<std::string> heldMessages;
+
+void holdStartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "z_palto: cannot open the display%s%s\n", display ? " " : "", display ? display : "");
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    heldMessages.push_back(message.toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!zp::qt::displayAvailable()) {
+        std::fputs("z_palto: no display to show the saver on (DISPLAY and WAYLAND_DISPLAY are unset)\n", stderr);
+        return 1;
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    zp::qt::CommandLine commandLine = zp::qt::parseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+
+    // The saver needs what only X offers a client: a window above all others, the keyboard
+    // and pointer grabbed. Under Wayland that is XWayland's to give.
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    qInstallMessageHandler(holdStartupMessages);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    for (const std::string& m : heldMessages) std::fprintf(stderr, "%s\n", m.c_str());
+    heldMessages.clear();
+
+    QApplication::setApplicationName(QStringLiteral("z_palto"));
+    QApplication::setQuitOnLastWindowClosed(false);
+#ifdef ZP_HAVE_ICON
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
+#endif
+    zp::qt::QtPlatform platform(std::move(commandLine));
+    return platform.run();
+}

@@ -1,0 +1,29 @@
+# The Linux desktop program on Qt 6 Widgets: build/linux/bin/z_palto, and its installation.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_executable(z_palto
+  platform/qt/main.cpp
+  platform/qt/qt_platform.cpp
+  platform/qt/saver_window.cpp
+  platform/qt/settings_dialog.cpp
+  platform/qt/single_copy.cpp
+  platform/qt/process_info.cpp
+  platform/qt/termination_signals.cpp
+  platform/qt/x11_window.cpp)
+set_target_properties(z_palto PROPERTIES AUTOMOC ON)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder Qt6::Widgets PkgConfig::ZP_XCB)
+
+# The program icon is drawn at build time by the pictures' generator (target zp_pictures,
+# files ZP_ICON_PNG and ZP_ICON_ICO) and built into the program as a resource, so the program
+# file carries it wherever it is copied. Without the generator the windows have no icon.
+if(TARGET zp_pictures AND DEFINED ZP_ICON_PNG)
+  set_source_files_properties(${ZP_ICON_PNG} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS Z_Palto.png)
+  qt_add_resources(z_palto zp_icon PREFIX /z_palto FILES ${ZP_ICON_PNG})
+  add_dependencies(z_palto zp_pictures)
+  target_compile_definitions(z_palto PRIVATE ZP_HAVE_ICON=1)
+  set(ZP_QT_HAVE_ICON ON)
+endif()
+
+include(platform/qt/install.cmake)

@@ -1,0 +1,212 @@
+#include "platform/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/common/qt_image_decoder.h"
+#include "platform/qt/saver_window.h"
+#include "platform/qt/settings_dialog.h"
+#include "platform/qt/termination_signals.h"
+#include "platform/qt/x11_window.h"
+#include "startup/form1_events.h"
+
+namespace zp::qt {
+
+QtPlatform::QtPlatform(CommandLine commandLine) : commandLine_(std::move(commandLine)) {
+    clock_.start();
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&wakeTimer_, &QTimer::timeout, this, [this] { deliver([](Session& s) { s.wake(); }); });
+    if (commandLine_.hostWindow) {
+        // Qt does not read a foreign window's size, so ask the X server.
+        const QRect g = x11WindowGeometry(*commandLine_.hostWindow);
+        if (g.isValid()) {
+            hostWindow_ = QWindow::fromWinId(static_cast<WId>(*commandLine_.hostWindow));
+            hostSize_ = g.size();
+            hostWatch_ = std::make_unique<X11DestroyWatch>(*commandLine_.hostWindow, [this] { terminate(); });
+        }
+    }
+}
+
+QtPlatform::~QtPlatform() {
+    hostWatch_.reset();
+    dialog_.reset();
+    covers_.clear();
+    saver_.reset();
+    delete hostWindow_;
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+int QtPlatform::run() {
+    if (commandLine_.hostWindow && !hostWindow_) {
+        std::fprintf(stderr, "z_palto: there is no window 0x%lx to draw into\n", *commandLine_.hostWindow);
+        return 1;
+    }
+    TerminationSignals terminations;
+    connect(&terminations, &TerminationSignals::terminationRequested, this, [this] { terminate(); });
+    session_ = std::make_unique<Session>(*this, ProgramEvents());
+    delivering_ = true;
+    session_->start();
+    delivering_ = false;
+    if (ended_) return exitStatus_;
+    QApplication::exec();
+    return exitStatus_;
+}
+
+// One report at a time: while the session is busy, a report waits its turn.
+void QtPlatform::deliver(std::function<void(Session&)> report) {
+    if (ended_ || !session_) return;
+    if (delivering_) {
+        QMetaObject::invokeMethod(this, [this, report = std::move(report)] { deliver(report); }, Qt::QueuedConnection);
+        return;
+    }
+    delivering_ = true;
+    report(*session_);
+    delivering_ = false;
+}
+
+// A termination signal closes the saver window as the window system would, so its unload
+// clean-up runs and brings the pointer back; the dialog goes without writing anything.
+void QtPlatform::terminate() {
+    if (ended_) return;
+    if (!delivering_ && session_) {
+        delivering_ = true;
+        session_->windowClosing();
+        delivering_ = false;
+    }
+    if (!ended_) end();
+}
+
+int64_t QtPlatform::now() { return clock_.elapsed(); }
+
+void QtPlatform::wakeAt(int64_t ms) {
+    if (ms < 0) { wakeTimer_.stop(); return; }
+    const int64_t delay = std::clamp<int64_t>(ms - now(), 0, 24LL * 3600 * 1000);
+    wakeTimer_.start(static_cast<int>(delay));
+}
+
+std::string QtPlatform::programDirectory() { return zp::qt::programDirectory(); }
+
+void QtPlatform::end() {
+    if (ended_) return;
+    ended_ = true;
+    wakeTimer_.stop();
+    // Gone from the screen at once; the process follows as soon as the loop returns.
+    for (auto& [screen, c] : covers_) c->hide();
+    if (saver_) saver_->hide();
+    if (dialog_) dialog_->hide();
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    cursorHidden_ = false;
+    QApplication::exit(exitStatus_);
+}
+
+QScreen* QtPlatform::primaryScreen() const { return QGuiApplication::primaryScreen(); }
+
+ScreenMetrics QtPlatform::screen() {
+    ScreenMetrics m;
+    QSize size = embedded() ? hostSize_ : QSize();
+    const QScreen* s = primaryScreen();
+    if (!embedded() && s) size = s->geometry().size();
+    m.width = std::max(1, size.width());
+    m.height = std::max(1, size.height());
+    const double dpiX = s ? s->logicalDotsPerInchX() : 96.0, dpiY = s ? s->logicalDotsPerInchY() : 96.0;
+    m.twipsPerPixelX = static_cast<float>(kTwipsPerInch / (dpiX > 0 ? dpiX : 96.0));
+    m.twipsPerPixelY = static_cast<float>(kTwipsPerInch / (dpiY > 0 ? dpiY : 96.0));
+    return m;
+}
+
+// The pointer's display count: hidden while below zero. Inside XScreenSaver's window the
+// pointer is the daemon's business, so the count is kept but not shown.
+int QtPlatform::showCursor(bool show) {
+    cursorCount_ += show ? 1 : -1;
+    applyCursor();
+    return cursorCount_;
+}
+
+void QtPlatform::applyCursor() {
+    const bool hide = cursorCount_ < 0 && !embedded() && !ended_;
+    if (hide == cursorHidden_) return;
+    if (hide) QApplication::setOverrideCursor(Qt::BlankCursor);
+    else QApplication::restoreOverrideCursor();
+    cursorHidden_ = hide;
+}
+
+Image QtPlatform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithQt(bytes); }
+
+void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
+    if (saver_) return;
+    if (embedded()) {
+        saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
+        saver_->embedIn(hostWindow_, hostSize_);
+        return;
+    }
+    // The animation plays on the primary monitor; every other monitor gets a black window
+    // that ends the saver just as well, also one plugged in while the saver runs.
+    QScreen* primary = primaryScreen();
+    const QRect home = primary ? primary->geometry() : QRect(0, 0, width, height);
+    stayOnTop_ = stayOnTop;
+    for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) { coverScreen(s); });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { covers_.erase(s); });
+    saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint());
+    saver_->cover(QRect(home.topLeft(), QSize(std::max(width, home.width()), std::max(height, home.height()))),
+                  stayOnTop, true);
+}
+
+SaverWindow::Input QtPlatform::saverInput() {
+    SaverWindow::Input in;
+    in.move = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseMove(x, y, b, s); }); };
+    in.down = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseDown(x, y, b, s); }); };
+    in.key = [this](int16_t k, int16_t s) { deliver([=](Session& ss) { ss.keyDown(k, s); }); };
+    in.closing = [this] { terminate(); };
+    return in;
+}
+
+// Positions on a cover count from the primary monitor's corner, where the frame is.
+void QtPlatform::coverScreen(QScreen* screen) {
+    QScreen* primary = primaryScreen();
+    if (ended_ || !screen || screen == primary || covers_.count(screen)) return;
+    const QRect g = screen->geometry();
+    const QPoint toPrimary = g.topLeft() - (primary ? primary->geometry().topLeft() : QPoint());
+    auto cover = std::make_unique<SaverWindow>(saverInput(), toPrimary);
+    cover->cover(g, stayOnTop_, false);
+    if (saver_) saver_->raise();
+    covers_[screen] = std::move(cover);
+}
+
+void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
+    if (saver_) saver_->present(frame, damage);
+}
+
+void QtPlatform::showDialog(const DialogDescription& description) {
+    if (dialog_) return;
+    SettingsDialog::Reports reports;
+    reports.focused = [this](int id) { deliver([id](Session& s) { s.dialogFocused(id); }); };
+    reports.clicked = [this](int id) { deliver([id](Session& s) { s.dialogClicked(id); }); };
+    reports.closing = [this] { deliver([](Session& s) { s.dialogClosing(); }); };
+    dialog_ = std::make_unique<SettingsDialog>(description, std::move(reports));
+    dialog_->show();
+    dialog_->activateWindow();
+}
+
+void QtPlatform::setDialogFocus(int controlId) {
+    if (dialog_) dialog_->focusControl(controlId);
+}
+
+void QtPlatform::setDialogChecked(int controlId, bool checked) {
+    if (dialog_) dialog_->setChecked(controlId, checked);
+}
+
+void QtPlatform::messageBox(std::string_view title, std::string_view text) {
+    exitStatus_ = 1;
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
+                    dialog_.get());
+    box.exec();
+}
+
+}  // namespace zp::qt

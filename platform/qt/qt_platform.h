@@ -1,0 +1,89 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSize>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/qt/process_info.h"
+#include "platform/qt/saver_window.h"
+#include "platform/qt/single_copy.h"
+#include "ui/platform.h"
+#include "ui/session.h"
+
+class QScreen;
+class QWindow;
+
+namespace zp::qt {
+
+class X11DestroyWatch;
+class SettingsDialog;
+
+// The Linux desktop platform: the session's clock, windows, pointer and process on Qt 6.
+// Every report from Qt reaches the session through deliver(), one at a time: a report that
+// arrives while the session is busy (a message box's own event loop, a focus change made
+// by the session itself) is posted and handled once the session has returned.
+class QtPlatform final : public QObject, public Platform {
+    Q_OBJECT
+public:
+    explicit QtPlatform(CommandLine commandLine);
+    ~QtPlatform() override;
+
+    // Starts the program and runs it to its end; returns the exit status.
+    int run();
+
+    // Platform
+    int64_t now() override;
+    void wakeAt(int64_t ms) override;
+    int frameInterval() override { return kFrameIntervalMs; }
+    std::string argumentText() override { return commandLine_.argumentText; }
+    std::string programDirectory() override;
+    int runningCopies() override { return lock_.runningCopies(); }
+    void end() override;
+    ScreenMetrics screen() override;
+    int showCursor(bool show) override;
+    Image decodeImage(std::span<const uint8_t> bytes) override;
+    void showSaverWindow(int width, int height, bool stayOnTop) override;
+    void present(const Image& frame, std::span<const Rect> damage) override;
+    void showDialog(const DialogDescription& description) override;
+    void setDialogFocus(int controlId) override;
+    void setDialogChecked(int controlId, bool checked) override;
+    void messageBox(std::string_view title, std::string_view text) override;
+
+private:
+    // About 60 frames a second while a transition runs; nothing in between.
+    static constexpr int kFrameIntervalMs = 16;
+
+    void deliver(std::function<void(Session&)> report);
+    void terminate();
+    void applyCursor();
+    QScreen* primaryScreen() const;
+    SaverWindow::Input saverInput();
+    void coverScreen(QScreen* screen);
+    bool embedded() const { return hostWindow_ != nullptr; }
+
+    CommandLine commandLine_;
+    SingleCopyLock lock_;
+    QElapsedTimer clock_;
+    QTimer wakeTimer_;
+    std::unique_ptr<Session> session_;
+    bool delivering_ = false;
+    bool ended_ = false;
+    int exitStatus_ = 0;
+
+    int cursorCount_ = 0;
+    bool cursorHidden_ = false;
+
+    QWindow* hostWindow_ = nullptr;  // XScreenSaver's window, when it gave us one
+    QSize hostSize_;
+    std::unique_ptr<X11DestroyWatch> hostWatch_;  // the program ends with that window
+    std::unique_ptr<SaverWindow> saver_;
+    std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
+    bool stayOnTop_ = false;
+    std::unique_ptr<SettingsDialog> dialog_;
+};
+
+}  // namespace zp::qt

@@ -1,0 +1,168 @@
+#include "platform/qt/saver_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+#include <cstring>
+
+#include "platform/qt/x11_window.h"
+
+namespace zp::qt {
+
+namespace {
+
+// Buttons and shift state as the program's handlers take them.
+int16_t buttonsOf(Qt::MouseButtons b) {
+    return static_cast<int16_t>((b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+                                (b & Qt::MiddleButton ? 4 : 0));
+}
+
+int16_t shiftOf(Qt::KeyboardModifiers m) {
+    return static_cast<int16_t>((m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+                                (m & Qt::AltModifier ? 4 : 0));
+}
+
+// A key code in the handlers' terms: letters and digits as their capitals, others as Qt's
+// code folded into 16 bits. The handlers end the saver on any key, so only "a key" matters.
+int16_t keyCodeOf(const QKeyEvent* e) {
+    const int k = e->key();
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)) return static_cast<int16_t>(k);
+    return static_cast<int16_t>(k & 0x7fff);
+}
+
+constexpr int kGrabRetryMs = 50;
+constexpr int kGrabTries = 100;
+
+}  // namespace
+
+SaverWindow::SaverWindow(Input input, QPoint toPrimary) : input_(std::move(input)), toPrimary_(toPrimary) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setWindowTitle(QStringLiteral("Form1"));
+}
+
+void SaverWindow::cover(const QRect& geometry, bool stayOnTop, bool grabInput) {
+    // Bypassing the window manager, as screen savers do: nothing decorates, moves or
+    // stacks the window, and the program gives itself the focus.
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
+    if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    grabInput_ = grabInput;
+    // Without a window manager nothing would size a full-screen window: set it first.
+    setGeometry(geometry);
+    x11SetBlackBackground(static_cast<unsigned long>(winId()));
+    show();
+    raise();
+    if (grabInput) activateWindow();
+}
+
+void SaverWindow::embedIn(QWindow* host, QSize size) {
+    setWindowFlags(Qt::FramelessWindowHint);
+    winId();
+    windowHandle()->setParent(host);
+    setGeometry(QRect(QPoint(0, 0), size));
+    show();
+}
+
+void SaverWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (grabInput_) QTimer::singleShot(0, this, [this] { takeInput(); });
+}
+
+// Like any screen saver, the window keeps the keyboard and the pointer to itself, so no
+// key or click can reach a window below. A grab needs the window on the screen, so it is
+// retried a little while until the server grants it.
+void SaverWindow::takeInput() {
+    QWindow* w = windowHandle();
+    if (!w || !isVisible()) return;
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    const bool keyboard = w->setKeyboardGrabEnabled(true);
+    const bool pointer = w->setMouseGrabEnabled(true);
+    if ((!keyboard || !pointer) && ++grabTries_ < kGrabTries) {
+        QTimer::singleShot(kGrabRetryMs, this, [this] { takeInput(); });
+        return;
+    }
+    // Where the pointer rests now is the first position reported, wherever it is: with
+    // the pointer grabbed, a window on another monitor may never see it enter.
+    if (const auto at = x11PointerPosition()) reportMove(*at - QPointF(geometry().topLeft()), {}, {});
+}
+
+void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
+    if (frame_.width() != frame.width || frame_.height() != frame.height) {
+        frame_ = QImage(frame.width, frame.height, QImage::Format_RGB32);
+        frame_.fill(Qt::black);
+    }
+    const QRect bounds = frame_.rect();
+    for (const Rect& d : damage) {
+        const QRect r = QRect(d.x, d.y, d.w, d.h).intersected(bounds);
+        if (r.isEmpty()) continue;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(frame_.scanLine(y) + r.left() * 4, frame.row(y) + r.left(), static_cast<size_t>(r.width()) * 4);
+        update(r);
+    }
+}
+
+// The frame is drawn pixel for pixel in logical pixels; on a scaled screen each pixel
+// becomes a block of device pixels (nearest neighbour, never smoothed).
+void SaverWindow::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const QRect& r : event->region()) {
+        const QRect shown = r.intersected(frame_.rect());
+        if (!shown.isEmpty()) p.drawImage(shown, frame_, shown);
+        const QRegion rest = QRegion(r).subtracted(shown);
+        for (const QRect& b : rest) p.fillRect(b, Qt::black);
+    }
+}
+
+void SaverWindow::reportMove(QPointF local, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    if (!input_.move) return;
+    const QPointF at = local + QPointF(toPrimary_);
+    input_.move(static_cast<float>(at.x()), static_cast<float>(at.y()), buttonsOf(buttons), shiftOf(mods));
+}
+
+// The window appearing under the pointer is reported as a move to where the pointer
+// rests, as other window systems do: it only records the position.
+void SaverWindow::enterEvent(QEnterEvent* event) {
+    reportMove(event->position(), event->buttons(), event->modifiers());
+}
+
+void SaverWindow::mouseMoveEvent(QMouseEvent* event) {
+    reportMove(event->position(), event->buttons(), event->modifiers());
+}
+
+void SaverWindow::mousePressEvent(QMouseEvent* event) {
+    if (!input_.down) return;
+    const QPointF at = event->position() + QPointF(toPrimary_);
+    input_.down(static_cast<float>(at.x()), static_cast<float>(at.y()), buttonsOf(event->button()),
+                shiftOf(event->modifiers()));
+}
+
+// X reports the wheel as buttons 4 to 7; a turn of the wheel is a press of a button.
+void SaverWindow::wheelEvent(QWheelEvent* event) {
+    if (!input_.down) return;
+    const QPointF at = event->position() + QPointF(toPrimary_);
+    input_.down(static_cast<float>(at.x()), static_cast<float>(at.y()), 0, shiftOf(event->modifiers()));
+}
+
+void SaverWindow::keyPressEvent(QKeyEvent* event) {
+    if (input_.key) input_.key(keyCodeOf(event), shiftOf(event->modifiers()));
+}
+
+void SaverWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (input_.closing) input_.closing();
+}
+
+}  // namespace zp::qt

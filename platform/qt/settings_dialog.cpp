@@ -1,0 +1,241 @@
+#include "platform/qt/settings_dialog.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <algorithm>
+
+namespace zp::qt {
+
+namespace {
+
+// An option button whose check only the session sets: a click reports itself and leaves
+// the check alone (a plain Qt radio button outside an exclusive group would toggle off).
+class OptionButton final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+    std::function<void(int step)> arrow;
+
+protected:
+    void nextCheckState() override {}
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+            case Qt::Key_Up: case Qt::Key_Left: if (arrow) arrow(-1); return;
+            case Qt::Key_Down: case Qt::Key_Right: if (arrow) arrow(+1); return;
+            default: QRadioButton::keyPressEvent(e);
+        }
+    }
+};
+
+// A frame as the dialog was designed with: a thin line round the controls, broken at the
+// top by the caption, on the frame's own background (the style's group box would shade it).
+class CaptionFrame final : public QWidget {
+public:
+    CaptionFrame(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        const QFontMetrics fm(font());
+        const int line = fm.height() / 2;
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(QRect(0, line, width() - 1, height() - line - 1));
+        const QRect text(fm.averageCharWidth(), 0, fm.horizontalAdvance(caption_) + 4, fm.height());
+        p.fillRect(text, palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(text, Qt::AlignCenter, caption_);
+    }
+
+private:
+    QString caption_;
+};
+
+QColor colourOf(uint32_t bgr) { return QColor::fromRgb(bgrToRgb(bgr)); }
+
+// Japanese gothic faces to stand in for the designed one where it is not installed; the
+// first is what scripts/install-deps installs.
+const QStringList kGothicFallbacks = {"IPAGothic", "IPAexGothic", "Noto Sans CJK JP", "Noto Sans Mono CJK JP",
+                                      "VL Gothic", "TakaoGothic"};
+
+}  // namespace
+
+double SettingsDialog::logicalDpi() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInchY() : 96.0;
+}
+
+SettingsDialog::SettingsDialog(const DialogDescription& description, Reports reports)
+    : description_(description), reports_(std::move(reports)), dpi_(logicalDpi()) {
+    build();
+}
+
+int SettingsDialog::px(int twips) const { return twipsToPixels(twips, dpi_); }
+
+QFont SettingsDialog::dialogFont() const {
+    const QString face = QString::fromStdString(description_.font.face);
+    QFont::insertSubstitutions(face, kGothicFallbacks);
+    QFont f(face);
+    f.setPointSizeF(description_.font.points);
+    f.setWeight(static_cast<QFont::Weight>(description_.font.weight));
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    return f;
+}
+
+void SettingsDialog::build() {
+    // A plain window, not a QDialog, which would take Esc as a click on Cancel. A fixed
+    // single border: title and close box, no minimize or maximize box, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QString::fromStdString(description_.title));
+    setFont(dialogFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colourOf(description_.backColor));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    for (const ControlDescription& c : description_.controls) {
+        QWidget* parent = c.container >= 0 ? widgets_.at(c.container) : this;
+        const QString caption = QString::fromStdString(c.caption);
+        QWidget* w = nullptr;
+        switch (c.kind) {
+            case ControlKind::PushButton: {
+                auto* b = new QPushButton(caption, parent);
+                b->setAutoDefault(false);
+                b->setDefault(false);
+                connect(b, &QAbstractButton::clicked, this, [this, id = c.id] { reports_.clicked(id); });
+                w = b;
+                break;
+            }
+            case ControlKind::Frame:
+                w = new CaptionFrame(caption, parent);
+                w->setFocusPolicy(Qt::NoFocus);
+                break;
+            case ControlKind::OptionButton: {
+                auto* o = new OptionButton(caption, parent);
+                o->setAutoExclusive(false);
+                o->arrow = [this, id = c.id](int step) { moveInGroup(id, step); };
+                connect(o, &QAbstractButton::clicked, this, [this, id = c.id] { reports_.clicked(id); });
+                w = o;
+                break;
+            }
+        }
+        // Positions count from the container's top-left corner, caption included.
+        w->setGeometry(px(c.left), px(c.top), px(c.width), px(c.height));
+        QPalette p = w->palette();
+        if (c.textColor != kSysWindowText) {
+            p.setColor(QPalette::WindowText, colourOf(c.textColor));
+            p.setColor(QPalette::ButtonText, colourOf(c.textColor));
+        }
+        // The push buttons' 0x80000005 is the system's; they keep the style's face.
+        if (c.backColor != kSysWindowBackground) {
+            // Option buttons fill with the button role, frames with the window role.
+            p.setColor(QPalette::Window, colourOf(c.backColor));
+            p.setColor(QPalette::Button, colourOf(c.backColor));
+            w->setAutoFillBackground(true);
+        }
+        w->setPalette(p);
+        if (c.kind != ControlKind::Frame) w->installEventFilter(this);
+        widgets_[c.id] = w;
+    }
+
+    // The tab order as designed, for whoever walks Qt's focus chain.
+    const std::vector<int> order = description_.focusOrder();
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(widgets_.at(order[i - 1]), widgets_.at(order[i]));
+
+    // The client area's place and size as designed; nothing centres it.
+    setGeometry(px(description_.clientLeft), px(description_.clientTop), px(description_.clientWidth),
+                px(description_.clientHeight));
+    setFixedSize(px(description_.clientWidth), px(description_.clientHeight));
+}
+
+void SettingsDialog::focusControl(int id) {
+    auto it = widgets_.find(id);
+    if (it == widgets_.end()) return;
+    if (!isActiveWindow()) activateWindow();
+    it->second->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsDialog::setChecked(int id, bool checked) {
+    auto it = widgets_.find(id);
+    if (it == widgets_.end()) return;
+    if (auto* b = qobject_cast<QAbstractButton*>(it->second)) b->setChecked(checked);
+}
+
+// Tab stops in focus order: every control that takes the focus, except that an option
+// group is one stop, at its selected option (its first when none is selected).
+std::vector<int> SettingsDialog::tabStops() const {
+    std::vector<int> stops;
+    std::vector<int> groupsSeen;
+    for (int id : description_.focusOrder()) {
+        const ControlDescription& c = description_.controls[id];
+        if (c.kind != ControlKind::OptionButton) { stops.push_back(id); continue; }
+        if (std::find(groupsSeen.begin(), groupsSeen.end(), c.container) != groupsSeen.end()) continue;
+        groupsSeen.push_back(c.container);
+        int stop = id;
+        for (int other : description_.focusOrder()) {
+            const ControlDescription& o = description_.controls[other];
+            if (o.kind == ControlKind::OptionButton && o.container == c.container &&
+                static_cast<QAbstractButton*>(widgets_.at(other))->isChecked())
+                stop = other;
+        }
+        stops.push_back(stop);
+    }
+    return stops;
+}
+
+bool SettingsDialog::focusNextPrevChild(bool next) {
+    const std::vector<int> stops = tabStops();
+    if (stops.empty()) return false;
+    // Where the focus stands: its own stop, or the stop of the option group it is in.
+    auto stopOf = [this](int id) {
+        const ControlDescription& c = description_.controls[id];
+        return c.kind == ControlKind::OptionButton ? -2 - c.container : id;
+    };
+    int at = -1;
+    for (const auto& [id, w] : widgets_)
+        if (w == focusWidget())
+            for (size_t i = 0; i < stops.size(); ++i)
+                if (stopOf(stops[i]) == stopOf(id)) at = static_cast<int>(i);
+    const int n = static_cast<int>(stops.size());
+    const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    widgets_.at(stops[to])->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+// The arrow keys go round the options of one group, in focus order.
+void SettingsDialog::moveInGroup(int id, int step) {
+    const int container = description_.controls[id].container;
+    std::vector<int> group;
+    for (int other : description_.focusOrder())
+        if (description_.controls[other].kind == ControlKind::OptionButton &&
+            description_.controls[other].container == container)
+            group.push_back(other);
+    const auto it = std::find(group.begin(), group.end(), id);
+    if (it == group.end()) return;
+    const int n = static_cast<int>(group.size());
+    const int to = (static_cast<int>(it - group.begin()) + step + n) % n;
+    widgets_.at(group[to])->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        for (const auto& [id, w] : widgets_)
+            if (w == watched) reports_.focused(id);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsDialog::closeEvent(QCloseEvent* event) {
+    event->accept();
+    reports_.closing();
+}
+
+}  // namespace zp::qt

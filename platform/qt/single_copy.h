@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+namespace zp::qt {
+
+// The count of running copies, per user: an exclusive flock on a lock file in
+// $XDG_RUNTIME_DIR (or /tmp/z_palto-UID), held for as long as this process lives. The
+// kernel drops the lock with the process, so a killed copy never leaves it held.
+class SingleCopyLock {
+public:
+    SingleCopyLock() = default;
+    SingleCopyLock(const SingleCopyLock&) = delete;
+    SingleCopyLock& operator=(const SingleCopyLock&) = delete;
+    ~SingleCopyLock();
+
+    // 2 when another copy holds the lock, 1 otherwise (also when no lock file can be
+    // made: better a second copy than no saver at all). Asks once, then keeps the answer.
+    int runningCopies();
+
+    static std::string lockPath();
+
+private:
+    int fd_ = -1;
+    int answer_ = 0;
+};
+
+}  // namespace zp::qt

@@ -1,0 +1,87 @@
+#include "platform/qt/x11_window.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace zp::qt {
+
+namespace {
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+double devicePixelRatio() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->devicePixelRatio() : 1.0;
+}
+}  // namespace
+
+std::optional<QPointF> x11PointerPosition() {
+    xcb_connection_t* c = connection();
+    if (!c) return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return std::nullopt;
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!p) return std::nullopt;
+    const double dpr = devicePixelRatio();
+    const QPointF at(p->root_x / dpr, p->root_y / dpr);
+    std::free(p);
+    return at;
+}
+
+QRect x11WindowGeometry(unsigned long window) {
+    xcb_connection_t* c = connection();
+    if (!c) return {};
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* g =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(window)), &error);
+    std::free(error);
+    if (!g) return {};
+    const double dpr = devicePixelRatio();
+    QRect r(qRound(g->x / dpr), qRound(g->y / dpr), qRound(g->width / dpr), qRound(g->height / dpr));
+    std::free(g);
+    return r;
+}
+
+}  // namespace zp::qt
+
+namespace zp::qt {
+
+X11DestroyWatch::X11DestroyWatch(unsigned long window, std::function<void()> gone)
+    : window_(window), gone_(std::move(gone)) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    // Adds to what this client hears of the window; another client's window keeps its own.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11DestroyWatch::~X11DestroyWatch() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11DestroyWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & ~0x80) == XCB_DESTROY_NOTIFY &&
+        reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window == window_ && gone_)
+        gone_();
+    return false;
+}
+
+void x11SetBlackBackground(unsigned long window) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t black = screen ? screen->black_pixel : 0;
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_BACK_PIXEL, &black);
+    xcb_flush(c);
+}
+
+}  // namespace zp::qt

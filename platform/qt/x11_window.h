@@ -1,0 +1,34 @@
+#pragma once
+#include <QAbstractNativeEventFilter>
+#include <QPointF>
+#include <functional>
+#include <QRect>
+#include <optional>
+
+namespace zp::qt {
+
+// The geometry of an X window given by its id, in logical pixels; an invalid rectangle
+// when there is no such window or the display is not X.
+QRect x11WindowGeometry(unsigned long window);
+
+// Calls `gone` once the given X window is destroyed, as when XScreenSaver's window goes
+// away without a signal for the program.
+class X11DestroyWatch final : public QAbstractNativeEventFilter {
+public:
+    X11DestroyWatch(unsigned long window, std::function<void()> gone);
+    ~X11DestroyWatch() override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    unsigned long window_;
+    std::function<void()> gone_;
+};
+
+// Gives a window a black background of the X server's own, so it shows black from the
+// moment it is mapped, before the first frame is painted.
+void x11SetBlackBackground(unsigned long window);
+
+// Where the pointer is on the screen, in logical pixels as Qt's events give them.
+std::optional<QPointF> x11PointerPosition();
+
+}  // namespace zp::qt

@@ -1,0 +1,46 @@
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <vector>
+
+#include "ui/dialog_description.h"
+#include "ui/session.h"
+
+namespace zp::win32 {
+
+// The settings dialog as a real, modeless Win32 dialog, built from its description: the
+// controls are made with their pixel rectangles (twips at the system DPI) in focus order,
+// so the dialog manager's Tab order is the description's. Focus changes and clicks go to
+// the session, which selects options; the dialog itself selects nothing.
+class DialogWindow {
+public:
+    DialogWindow(HINSTANCE instance, Session& session, const DialogDescription& description, HWND owner);
+    DialogWindow(const DialogWindow&) = delete;
+    DialogWindow& operator=(const DialogWindow&) = delete;
+    ~DialogWindow();
+
+    void setFocus(int id);
+    void setChecked(int id, bool checked);
+    // The dialog manager's keyboard handling (Tab, arrows, Space); true when it took msg.
+    bool translate(MSG& msg);
+    HWND hwnd() const { return hwnd_; }
+
+private:
+    static INT_PTR CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    INT_PTR handle(UINT msg, WPARAM wp, LPARAM lp);
+    void createControls(HINSTANCE instance, double dpi);
+    INT_PTR colors(HDC dc, HWND control);
+    HBRUSH brush(COLORREF color);
+    int idOf(HWND control) const;
+
+    Session& session_;
+    const DialogDescription& description_;
+    HWND hwnd_ = nullptr;
+    HFONT font_ = nullptr;
+    std::vector<HWND> controls_;  // by description id
+    std::map<COLORREF, HBRUSH> brushes_;
+    bool quiet_ = true;  // notifications caused by our own changes are not the user's
+};
+
+}  // namespace zp::win32

@@ -1,0 +1,118 @@
+#include "platform/win32/saver_window.h"
+
+#include <windowsx.h>
+
+#include "platform/win32/resource_ids.h"
+
+namespace zp::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"Z_PaltoSaver";
+
+int16_t shiftState(bool shift, bool ctrl) {
+    return static_cast<int16_t>((shift ? 1 : 0) | (ctrl ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0));
+}
+
+int16_t shiftOfMouse(WPARAM wp) { return shiftState(wp & MK_SHIFT, wp & MK_CONTROL); }
+
+int16_t buttonsOfMouse(WPARAM wp) {
+    return static_cast<int16_t>((wp & MK_LBUTTON ? 1 : 0) | (wp & MK_RBUTTON ? 2 : 0) | (wp & MK_MBUTTON ? 4 : 0));
+}
+
+void registerClass(HINSTANCE instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kProgramIconGroup));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+}
+
+}  // namespace
+
+SaverWindow::SaverWindow(HINSTANCE instance, Session& session, int width, int height, bool topmost)
+    : session_(session), buffer_(width, height) {
+    registerClass(instance);
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    origin_ = {-vx, -vy};
+    hwnd_ = CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, kClassName, L"Form1", WS_POPUP, vx, vy, vw, vh, nullptr,
+                            nullptr, instance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SaverWindow::proc));
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+    SetFocus(hwnd_);
+    UpdateWindow(hwnd_);
+}
+
+void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
+    buffer_.update(frame, damage);
+    for (const Rect& r : damage) {
+        RECT rc{r.x + origin_.x, r.y + origin_.y, r.right() + origin_.x, r.bottom() + origin_.y};
+        InvalidateRect(hwnd_, &rc, FALSE);
+    }
+}
+
+void SaverWindow::paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    RECT frame{origin_.x, origin_.y, origin_.x + buffer_.width(), origin_.y + buffer_.height()};
+    RECT area;
+    if (IntersectRect(&area, &frame, &ps.rcPaint))
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer_.dc(),
+               area.left - origin_.x, area.top - origin_.y, SRCCOPY);
+    EndPaint(hwnd_, &ps);
+}
+
+LRESULT CALLBACK SaverWindow::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return self ? self->handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT SaverWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    const float x = static_cast<float>(GET_X_LPARAM(lp) - origin_.x);
+    const float y = static_cast<float>(GET_Y_LPARAM(lp) - origin_.y);
+    switch (msg) {
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_MOUSEMOVE:
+            // Windows also reports a resting pointer when the window appears under it; the
+            // session sees the same position twice, which is no movement.
+            session_.mouseMove(x, y, buttonsOfMouse(wp), shiftOfMouse(wp));
+            return 0;
+        case WM_LBUTTONDOWN:
+            session_.mouseDown(x, y, 1, shiftOfMouse(wp));
+            return 0;
+        case WM_RBUTTONDOWN:
+            session_.mouseDown(x, y, 2, shiftOfMouse(wp));
+            return 0;
+        case WM_MBUTTONDOWN:
+            session_.mouseDown(x, y, 4, shiftOfMouse(wp));
+            return 0;
+        case WM_XBUTTONDOWN:
+            session_.mouseDown(x, y, 0, shiftOfMouse(GET_KEYSTATE_WPARAM(wp)));
+            return TRUE;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            session_.keyDown(static_cast<int16_t>(wp), shiftState(GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0));
+            return 0;
+        case WM_SYSCOMMAND:
+            // The screen-saver service must not start a second saver over this one.
+            if ((wp & 0xFFF0) == SC_SCREENSAVE) return 0;
+            break;
+        case WM_CLOSE:
+            session_.windowClosing();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+}  // namespace zp::win32

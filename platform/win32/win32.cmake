@@ -1,0 +1,55 @@
+# Z_PALTO.SCR: the saver on the Win32 API, one statically linked 64-bit GUI program, with the
+# bundled pictures and settings file of the host build (ZP_HOST_BIN) copied next to it.
+enable_language(RC)
+set(ZP_HOST_BIN "" CACHE PATH "Host-built tools and bundled data (build/linux/bin)")
+
+set(zp_win32_dir ${CMAKE_SOURCE_DIR}/platform/win32)
+set(zp_generated ${CMAKE_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${zp_generated})
+
+add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# The program icon, drawn by the host's icon tool (the Linux build makes it first).
+set(zp_icon ${zp_generated}/z_palto.ico)
+set(zp_icon_tool ${ZP_HOST_BIN}/z_palto-make-icon)
+if(NOT EXISTS ${zp_icon_tool})
+  message(FATAL_ERROR "Z_PALTO.SCR needs the host tools: build the Linux tree first and pass "
+                      "-DZP_HOST_BIN=<it>/bin (make build does both)")
+endif()
+add_custom_command(OUTPUT ${zp_icon} COMMAND ${zp_icon_tool} ${zp_icon} DEPENDS ${zp_icon_tool}
+                   COMMENT "Drawing the program icon")
+add_custom_command(OUTPUT ${zp_generated}/icon_resource.rc
+                   COMMAND ${CMAKE_COMMAND} -DICO=${zp_icon} -DOUT=${zp_generated}/icon_resource.rc
+                           -P ${zp_win32_dir}/icon_resource.cmake
+                   DEPENDS ${zp_icon} ${zp_win32_dir}/icon_resource.cmake)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/z_palto.rc PROPERTIES OBJECT_DEPENDS
+  "${zp_generated}/icon_resource.rc;${CMAKE_SOURCE_DIR}/resources/z_palto.manifest;${zp_win32_dir}/resource_ids.h")
+
+add_executable(z_palto_scr WIN32
+  ${zp_win32_dir}/main.cpp ${zp_win32_dir}/command_line.cpp ${zp_win32_dir}/dialog_window.cpp
+  ${zp_win32_dir}/frame_buffer.cpp ${zp_win32_dir}/preview_window.cpp ${zp_win32_dir}/saver_window.cpp
+  ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/win32_platform.cpp
+  ${CMAKE_SOURCE_DIR}/resources/z_palto.rc)
+set_target_properties(z_palto_scr PROPERTIES OUTPUT_NAME Z_PALTO SUFFIX .SCR)
+target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
+target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32)
+target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
+
+add_custom_target(z_palto_data ALL
+  COMMAND ${CMAKE_COMMAND} -DFROM=${ZP_HOST_BIN} -DTO=$<TARGET_FILE_DIR:z_palto_scr> -P ${zp_win32_dir}/copy_data.cmake
+  COMMENT "Copying the bundled pictures next to Z_PALTO.SCR")
+add_dependencies(z_palto_data z_palto_scr)
+
+# A test program: a parent window for the saver's preview.
+add_executable(zp_preview_host WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/preview_host.cpp)
+set_target_properties(zp_preview_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(zp_preview_host PRIVATE shell32)
+target_link_options(zp_preview_host PRIVATE -static -municode -mwindows)
+
+# GCC 12 warns wrongly about `"text" + std::string` under -O2 (its bug 105329).
+target_compile_options(zp_core PRIVATE -Wno-restrict)
+
+# Another: closes the saver's window the way the window system would.
+add_executable(zp_close_saver WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/close_saver.cpp)
+set_target_properties(zp_close_saver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_options(zp_close_saver PRIVATE -static -municode -mwindows)

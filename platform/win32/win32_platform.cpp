@@ -1,0 +1,152 @@
+#include "platform/win32/win32_platform.h"
+
+#include <mmsystem.h>
+#include <objbase.h>
+
+#include <algorithm>
+
+#include "platform/win32/text.h"
+#include "platform/win32/wic_decoder.h"
+#include "startup/form1_events.h"
+
+namespace zp::win32 {
+
+namespace {
+// The count of running copies, named in this logon session: other users' copies do not count.
+constexpr wchar_t kCopiesName[] = L"Local\\Z_Palto.scr";
+constexpr int kFrameMs = 16;
+constexpr int kPreviewFrameMs = 40;
+// A preview also checks now and then that its parent still exists (an overlay preview is
+// not destroyed with it) and where it is.
+constexpr DWORD kPreviewParentCheckMs = 500;
+}  // namespace
+
+Win32Platform::Win32Platform(HINSTANCE instance, Request request) : instance_(instance), request_(std::move(request)) {
+    QueryPerformanceFrequency(&frequency_);
+    QueryPerformanceCounter(&origin_);
+}
+
+Win32Platform::~Win32Platform() = default;
+
+int Win32Platform::run() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (request_.mode != Request::Mode::Configure) timeBeginPeriod(1);  // wake-ups to the millisecond
+    session_ = std::make_unique<Session>(*this, ProgramEvents());
+    session_->start();
+    loop();
+    return 0;
+}
+
+void Win32Platform::loop() {
+    MSG msg;
+    for (;;) {
+        DWORD timeout = INFINITE;
+        if (wake_ >= 0) timeout = static_cast<DWORD>(std::clamp<int64_t>(wake_ - now(), 0, 0x7FFFFFFF));
+        if (preview()) timeout = std::min(timeout, kPreviewParentCheckMs);
+        MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return;
+            if (dialog_ && dialog_->translate(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (preview()) {
+            if (!IsWindow(reinterpret_cast<HWND>(request_.window))) end();
+            if (preview_) preview_->follow();
+        }
+        if (wake_ >= 0 && now() >= wake_) {
+            wake_ = -1;
+            session_->wake();
+        }
+    }
+}
+
+int64_t Win32Platform::now() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    const int64_t ticks = t.QuadPart - origin_.QuadPart;
+    return ticks / frequency_.QuadPart * 1000 + ticks % frequency_.QuadPart * 1000 / frequency_.QuadPart;
+}
+
+int Win32Platform::frameInterval() { return preview() ? kPreviewFrameMs : kFrameMs; }
+
+std::string Win32Platform::programDirectory() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) { path.resize(n); break; }
+        path.resize(path.size() * 2);
+    }
+    const auto slash = path.find_last_of(L"\\/");
+    return narrow(slash == std::wstring::npos ? std::wstring_view(L".") : std::wstring_view(path).substr(0, slash));
+}
+
+int Win32Platform::runningCopies() {
+    if (preview()) return 1;  // a preview is not a running saver
+    // This copy joins the count once; the count it found is its answer from then on.
+    if (!copies_) {
+        copies_ = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, kCopiesName);
+        LONG before = 0;
+        copiesFound_ = copies_ && ReleaseSemaphore(copies_, 1, &before) ? static_cast<int>(before) + 1 : 1;
+    }
+    return copiesFound_;
+}
+
+void Win32Platform::end() {
+    // Leave the count as it was before this copy; the process and its windows go at once.
+    if (copies_) WaitForSingleObject(copies_, 0);
+    ExitProcess(0);
+}
+
+ScreenMetrics Win32Platform::screen() {
+    HDC dc = GetDC(nullptr);
+    const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    ScreenMetrics m;
+    m.width = GetSystemMetrics(SM_CXSCREEN);  // the primary monitor, in its pixels
+    m.height = GetSystemMetrics(SM_CYSCREEN);
+    if (dpiX > 0) m.twipsPerPixelX = static_cast<float>(kTwipsPerInch) / dpiX;
+    if (dpiY > 0) m.twipsPerPixelY = static_cast<float>(kTwipsPerInch) / dpiY;
+    return m;
+}
+
+int Win32Platform::showCursor(bool show) {
+    if (preview()) return previewCursor_ += show ? 1 : -1;
+    return ShowCursor(show ? TRUE : FALSE);
+}
+
+Image Win32Platform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithWic(bytes); }
+
+void Win32Platform::showSaverWindow(int width, int height, bool stayOnTop) {
+    if (preview())
+        preview_ = std::make_unique<PreviewWindow>(instance_, reinterpret_cast<HWND>(request_.window), width, height,
+                                                   [this] { end(); });
+    else
+        saver_ = std::make_unique<SaverWindow>(instance_, *session_, width, height, stayOnTop);
+}
+
+void Win32Platform::present(const Image& frame, std::span<const Rect> damage) {
+    if (saver_) saver_->present(frame, damage);
+    if (preview_) preview_->present(frame, damage);
+}
+
+void Win32Platform::showDialog(const DialogDescription& description) {
+    // The owner the service names may be gone already; then the dialog stands alone.
+    HWND owner = reinterpret_cast<HWND>(request_.window);
+    dialog_ = std::make_unique<DialogWindow>(instance_, *session_, description, IsWindow(owner) ? owner : nullptr);
+}
+
+void Win32Platform::setDialogFocus(int controlId) {
+    if (dialog_) dialog_->setFocus(controlId);
+}
+
+void Win32Platform::setDialogChecked(int controlId, bool checked) {
+    if (dialog_) dialog_->setChecked(controlId, checked);
+}
+
+void Win32Platform::messageBox(std::string_view title, std::string_view text) {
+    HWND owner = dialog_ ? dialog_->hwnd() : saver_ ? saver_->hwnd() : nullptr;
+    MessageBoxW(owner, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace zp::win32

@@ -1,0 +1,58 @@
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/win32/command_line.h"
+#include "platform/win32/dialog_window.h"
+#include "platform/win32/preview_window.h"
+#include "platform/win32/saver_window.h"
+#include "ui/platform.h"
+#include "ui/session.h"
+
+namespace zp::win32 {
+
+// The Windows platform: one thread, one message loop that also waits for the session's
+// next wake-up, and the windows of the mode the command line asked for.
+class Win32Platform final : public Platform {
+public:
+    Win32Platform(HINSTANCE instance, Request request);
+    ~Win32Platform() override;
+
+    int run();  // returns only if the session never ends the program itself
+
+    int64_t now() override;
+    void wakeAt(int64_t ms) override { wake_ = ms; }
+    int frameInterval() override;
+    std::string argumentText() override { return request_.sessionText; }
+    std::string programDirectory() override;
+    int runningCopies() override;
+    [[noreturn]] void end() override;
+    ScreenMetrics screen() override;
+    int showCursor(bool show) override;
+    Image decodeImage(std::span<const uint8_t> bytes) override;
+    void showSaverWindow(int width, int height, bool stayOnTop) override;
+    void present(const Image& frame, std::span<const Rect> damage) override;
+    void showDialog(const DialogDescription& description) override;
+    void setDialogFocus(int controlId) override;
+    void setDialogChecked(int controlId, bool checked) override;
+    void messageBox(std::string_view title, std::string_view text) override;
+
+private:
+    bool preview() const { return request_.mode == Request::Mode::Preview; }
+    void loop();
+
+    HINSTANCE instance_;
+    Request request_;
+    std::unique_ptr<Session> session_;
+    LARGE_INTEGER frequency_{}, origin_{};
+    int64_t wake_ = -1;
+    HANDLE copies_ = nullptr;  // named semaphore whose count is the number of running copies
+    int copiesFound_ = 1;
+    int previewCursor_ = 0;    // a preview leaves the real pointer alone
+    std::unique_ptr<SaverWindow> saver_;
+    std::unique_ptr<PreviewWindow> preview_;
+    std::unique_ptr<DialogWindow> dialog_;
+};
+
+}  // namespace zp::win32

@@ -1,0 +1,27 @@
+# End-to-end tests of the desktop program: each case starts its own Xvfb, drives the
+# program with real X input (xdotool) and reads the screen back.
+if(TARGET z_palto)
+  set(zp_qt_cases
+    test_saver.SaverTimeline
+    test_saver.SaverInput
+    test_saver.SingleCopy
+    test_saver.TerminationSignals
+    test_dialog.Dialog
+    test_environment.NoDisplay
+    test_environment.ArgumentText
+    test_environment.XScreenSaverWindow
+    test_environment.HiDpi
+    test_environment.SeveralMonitors
+    test_environment.Installed
+    test_environment.WindowIcon)
+  set(zp_qt_have_icon 0)
+  if(ZP_QT_HAVE_ICON)
+    set(zp_qt_have_icon 1)
+  endif()
+  foreach(case ${zp_qt_cases})
+    add_test(NAME qt.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/qt)
+    set_tests_properties(qt.${case} PROPERTIES TIMEOUT 120 LABELS qt
+      ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/qt/lsan.supp:print_suppressions=0;PYTHONDONTWRITEBYTECODE=1")
+  endforeach()
+endif()

@@ -1,0 +1,243 @@
+"""The program in the settings it meets on Linux desktops: no display at all, XScreenSaver's
+window, a scaled screen, several monitors, and an installed copy started through its link."""
+
+import ctypes
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+import xharness
+from xharness import BIN, CENTRE_SIZE, COLOURS, DesktopCase, wait_until
+
+BLACK = (0, 0, 0)
+
+
+class NoDisplay(unittest.TestCase):
+    def run_without(self, **extra):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update(extra)
+        with tempfile.TemporaryDirectory() as runtime:
+            env["XDG_RUNTIME_DIR"] = runtime
+            return subprocess.run([BIN], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                  timeout=10, cwd=runtime)
+
+    def test_one_clear_line_and_status_1(self):
+        for name, extra in (("nothing set", {}), ("an unreachable display", {"DISPLAY": ":64999"})):
+            with self.subTest(name):
+                out = self.run_without(**extra)
+                self.assertEqual(out.returncode, 1, "ends with status 1, not by a signal")
+                lines = out.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, out.stderr)
+                self.assertIn("display", lines[0])
+                self.assertEqual(out.stdout, "")
+
+
+class ArgumentText(DesktopCase):
+    # The arguments joined by single blanks: only a lone configure switch opens the dialog.
+    CASES = [
+        (["/c"], "dialog"), (["/C"], "dialog"), (["-c"], "dialog"), (["-C"], "dialog"),
+        ([], "saver"), (["/s"], "saver"), (["/c:123"], "saver"), (["c"], "saver"), (["-root"], "saver"),
+        (["/c", "x"], "saver"), (["/c", ""], "saver"), (["/c "], "saver"),
+    ]
+
+    def test_mode_by_argument_text(self):
+        d = self.program_dir()
+        for args, mode in self.CASES:
+            with self.subTest(args=args):
+                p = self.start(d, args)
+                title = "Form1" if mode == "saver" else "MIRAVEX ﾎﾟﾙｶﾞ  設定"
+                self.assertIsNotNone(p.window(title), f"no {mode} window")
+                other = "MIRAVEX ﾎﾟﾙｶﾞ  設定" if mode == "saver" else "Form1"
+                self.assertEqual(self.xs.windows(other), [])
+                self.send_signal(p)
+                self.assertEnds(p)
+
+
+class XScreenSaverWindow(DesktopCase):
+    def test_draws_into_the_given_window_and_leaves_input_alone(self):
+        d = self.program_dir()
+        host_size = (400, 300)
+        for how in ("environment", "argument"):
+            with self.subTest(how):
+                host = self.xs.host_window(50, 40, *host_size)
+                if how == "environment":
+                    p = self.start(d, ["-root"], env={"XSCREENSAVER_WINDOW": hex(host)})
+                else:
+                    p = self.start(d, ["-root", "-window-id", str(host)])
+                self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id",
+                                                                          str(host)).stdout),
+                                "no window inside the host")
+                wait_until(lambda: p.elapsed() > 2.6, 4)
+                cx = 50 + (host_size[0] - CENTRE_SIZE[0]) // 2
+                cy = 40 + (host_size[1] - CENTRE_SIZE[1]) // 2
+                self.xs.screenshot("xscreensaver-" + how)
+                self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
+                self.assertEqual(self.xs.colours(cx - 4, cy, 4, 4), {BLACK})
+                self.assertEqual(self.xs.colours(0, 0, 40, 30), {BLACK}, "nothing outside the host window")
+                # Input is the daemon's: keys, clicks and movement leave the saver running.
+                self.xs.xdotool("mousemove", str(cx), str(cy))
+                self.xs.xdotool("key", "x")
+                self.xs.xdotool("click", "1")
+                self.xs.xdotool("mousemove_relative", "5", "5")
+                time.sleep(0.4)
+                self.assertTrue(p.running())
+                self.send_signal(p)
+                self.assertEnds(p, within=1.0, status=0)
+                self.xs.destroy_window(host)
+
+    def test_ends_when_its_window_goes(self):
+        host = self.xs.host_window(0, 0, 300, 200)
+        p = self.start(self.program_dir(), env={"XSCREENSAVER_WINDOW": str(host)})
+        self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id", str(host)).stdout))
+        self.xs.destroy_window(host)
+        self.assertEnds(p, within=1.0, status=0)
+
+    def test_a_window_that_does_not_exist(self):
+        p = self.start(self.program_dir(), env={"XSCREENSAVER_WINDOW": "0x7654321"})
+        self.assertEnds(p, within=2.0, status=1)
+        self.assertIn("0x7654321", p.stderr())
+
+
+class HiDpi(DesktopCase):
+    screen = (1600, 1200)
+
+    def test_scaled_twice_covers_the_screen_and_stays_sharp(self):
+        # A one-pixel checkerboard shows whether any smoothing crept into the scaling.
+        def checker(x, y):
+            return COLOURS[0] if (x + y) % 2 == 0 else COLOURS[1]
+        p = self.start_saver(self.program_dir(centre=checker), env={"QT_SCALE_FACTOR": "2"})
+        self.assertEqual(self.xs.geometry(p.saver), (0, 0, 1600, 1200))
+        wait_until(lambda: p.elapsed() > 2.8, 4)
+        self.xs.screenshot("hidpi")
+        # 800 x 600 logical pixels; the picture's 100 x 80 become 200 x 160 device pixels.
+        x0, y0 = 2 * (800 - CENTRE_SIZE[0]) // 2, 2 * (600 - CENTRE_SIZE[1]) // 2
+        rows = self.xs.pixels(x0, y0, 2 * CENTRE_SIZE[0], 2 * CENTRE_SIZE[1])
+        for y, row in enumerate(rows):
+            for x, colour in enumerate(row):
+                expected = checker(x // 2, y // 2)
+                if colour != expected:
+                    self.fail(f"device pixel {x},{y} of the picture is {colour}, expected {expected}")
+        self.assertEqual(self.xs.colours(x0 - 2, y0, 2, 2), {BLACK})
+        self.xs.xdotool("key", "x")
+        self.assertEnds(p)
+
+    def test_the_dialog_scales_with_it(self):
+        p = self.start(self.program_dir(), ["/c"], env={"QT_SCALE_FACTOR": "2"})
+        window = p.window("MIRAVEX ﾎﾟﾙｶﾞ  設定")
+        self.assertIsNotNone(window)
+        self.assertEqual(self.xs.geometry(window), (676, 420, 676, 340))
+
+
+class _Monitor(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_ulong), ("primary", ctypes.c_int), ("automatic", ctypes.c_int),
+                ("noutput", ctypes.c_int), ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("mwidth", ctypes.c_int), ("mheight", ctypes.c_int),
+                ("outputs", ctypes.c_void_p)]
+
+
+class SeveralMonitors(DesktopCase):
+    screen = (1040, 480)
+    MONITORS = (("LEFT", 1, 0, 0, 640, 480), ("RIGHT", 0, 640, 0, 400, 300))
+
+    def setUp(self):
+        super().setUp()
+        rr = self.rr = ctypes.CDLL("libXrandr.so.2")
+        rr.XRRAllocateMonitor.restype = ctypes.POINTER(_Monitor)
+        rr.XRRAllocateMonitor.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        rr.XRRSetMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Monitor)]
+        # Xvfb keeps a monitor of its own over the whole screen (it cannot be removed), so
+        # the program sees three.
+        for monitor in self.MONITORS:
+            self.add_monitor(*monitor)
+
+    def add_monitor(self, name, primary, x, y, w, h):
+        m = self.rr.XRRAllocateMonitor(self.xs.dpy, 0).contents
+        m.name = xharness._x11.XInternAtom(self.xs.dpy, name.encode(), 0)
+        m.primary, m.x, m.y, m.width, m.height, m.mwidth, m.mheight = primary, x, y, w, h, w // 4, h // 4
+        self.rr.XRRSetMonitor(self.xs.dpy, self.xs.root, ctypes.byref(m))
+        xharness._x11.XSync(self.xs.dpy, 0)
+
+    def test_a_monitor_plugged_in_is_covered_too(self):
+        p = self.start_saver(self.program_dir())
+        self.add_monitor("PLUGGED", 0, 640, 300, 400, 180)
+        self.assertTrue(wait_until(lambda: (640, 300, 400, 180) in
+                                   {self.xs.geometry(w) for w in self.xs.windows("Form1")}))
+        self.assertEqual(self.xs.focused_window(), p.saver, "the primary window keeps the focus")
+        self.assertEqual(self.xs.colours(640, 300, 400, 180), {BLACK})
+        tree = self.xs.run("xwininfo", "-root", "-children").stdout
+        topmost = next(line for line in tree.splitlines() if '"Form1"' in line)
+        self.assertEqual(int(topmost.split()[0], 16), p.saver, "the primary window stays on top")
+        self.xs.xdotool("key", "x")
+        self.assertEnds(p)
+
+    def test_every_monitor_covered_the_animation_on_the_primary(self):
+        self.xs.xdotool("mousemove", "900", "100")  # rests on the right-hand monitor
+        p = self.start_saver(self.program_dir())
+        wait_until(lambda: p.elapsed() > 2.8, 4)
+        self.xs.screenshot("monitors")
+        geometries = {self.xs.geometry(w) for w in self.xs.windows("Form1")}
+        self.assertEqual(geometries, {(0, 0, 640, 480), (640, 0, 400, 300), (0, 0, 1040, 480)})
+        cx, cy = (640 - CENTRE_SIZE[0]) // 2, (480 - CENTRE_SIZE[1]) // 2
+        self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]}, "centred on the primary monitor")
+        self.assertEqual(self.xs.colours(640, 0, 400, 300), {BLACK})
+        self.assertTrue(p.running())
+        self.xs.xdotool("mousemove_relative", "1", "0")
+        self.assertEnds(p)
+
+
+class Installed(DesktopCase):
+    def test_make_install_then_run_through_the_link(self):
+        build = os.environ.get("ZP_BUILD_DIR")
+        if not build:
+            self.skipTest("ZP_BUILD_DIR is not set")
+        prefix = os.path.join(self.tmp, "prefix")
+        out = subprocess.run(["cmake", "--install", build, "--prefix", prefix], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(out.returncode, 0, out.stdout)
+        lib = os.path.join(prefix, "lib", "z_palto")
+        link = os.path.join(prefix, "bin", "z_palto")
+        self.assertTrue(os.access(os.path.join(lib, "z_palto"), os.X_OK))
+        self.assertEqual(os.readlink(link), "../lib/z_palto/z_palto")
+        with open(os.path.join(prefix, "share", "applications", "z_palto.desktop"), encoding="utf-8") as f:
+            entry = f.read().splitlines()
+        self.assertIn("Name=Z_Palto", entry)
+        self.assertIn(f"Exec={link} /c", entry)
+        xml = ElementTree.parse(os.path.join(prefix, "share", "xscreensaver", "config", "z_palto.xml"))
+        self.assertEqual(xml.getroot().get("name"), "z_palto")
+
+        # Started through the link, it finds its data next to the real program file.
+        xharness.write_pictures(lib)
+        with open(os.path.join(lib, "Z_Palto.ini"), "wb") as f:
+            f.write(b"2\r\n")
+        p = xharness.Program(self.xs, os.path.join(prefix, "bin"), (),
+                             {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home})
+        self.programs.append(p)
+        self.assertIsNotNone(p.window("Form1"))
+        wait_until(lambda: p.elapsed() > 2.8, 4)
+        cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2
+        self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
+        self.send_signal(p)
+        self.assertEnds(p)
+
+
+class WindowIcon(DesktopCase):
+    def test_both_windows_carry_the_program_icon(self):
+        if os.environ.get("ZP_QT_HAVE_ICON") != "1":
+            self.skipTest("this build has no program icon yet")
+        d = self.program_dir()
+        for args, title in (([], "Form1"), (["/c"], "MIRAVEX ﾎﾟﾙｶﾞ  設定")):
+            with self.subTest(title):
+                p = self.start(d, args)
+                window = p.window(title)
+                self.assertIsNotNone(window)
+                icon = self.xs.run("xprop", "-id", str(window), "_NET_WM_ICON").stdout
+                self.assertIn("Icon (32 x 32)", icon)
+                self.send_signal(p)
+                self.assertEnds(p)
+
+
+if __name__ == "__main__":
+    unittest.main()

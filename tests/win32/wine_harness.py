@@ -1,0 +1,158 @@
+"""What the Wine tests share: the test prefix, a private Xvfb, Wine processes, screenshots
+and real X input through xdotool."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+SCREEN = (800, 600)
+# Wine reads the command line in the Unix locale's character set; the tests' paths are UTF-8.
+WINE_ENV = {'WINEDLLOVERRIDES': 'mscoree,mshtml=', 'WINEDEBUG': '-all', 'LANG': 'C.UTF-8', 'LC_ALL': 'C.UTF-8'}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, timeout=20.0, step=0.05):
+    """Polls predicate until it gives something true; fails after timeout seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure('timed out waiting for ' + what)
+        time.sleep(step)
+
+
+def prefix_registry():
+    """Settings of the test prefix: unmanaged X windows, so windows go at once without a
+    window manager, and the dialog's font name and the caption font found among the
+    installed Japanese fonts, as a Japanese Windows has them."""
+    text = '\r\n'.join([
+        'Windows Registry Editor Version 5.00', '',
+        r'[HKEY_CURRENT_USER\Software\Wine\X11 Driver]', '"Managed"="N"', '',
+        r'[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]', '"ＭＳ ゴシック"="IPAGothic"', '',
+        r'[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]',
+        '"Tahoma"=hex(7):' + ','.join('%02x' % b for b in 'ipag.ttf,IPAGothic\0\0'.encode('utf-16-le')), ''])
+    return b'\xff\xfe' + text.encode('utf-16-le')
+
+
+def make_prefix(path):
+    env = dict(os.environ, WINEPREFIX=path, **WINE_ENV)
+    env.pop('DISPLAY', None)
+    subprocess.run(['wineboot', '-i'], env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    reg = os.path.join(path, 'zp-test.reg')
+    with open(reg, 'wb') as f:
+        f.write(prefix_registry())
+    subprocess.run(['wine', 'regedit', '/S', reg], env=env, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(['wineserver', '-w'], env=env, check=True)
+
+
+class Session:
+    """One test: a private Xvfb and a work directory; the Wine processes it starts run in
+    the shared prefix and are all ended when the test ends."""
+
+    def __init__(self, prefix, name):
+        self.prefix = prefix
+        self.dir = tempfile.mkdtemp(prefix='zp-wine-%s-' % name)
+        self.runtime = os.path.join(self.dir, 'xdg')
+        os.mkdir(self.runtime, 0o700)
+        self.xvfb = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '%dx%dx24' % SCREEN, '-nolisten', 'tcp',
+             '-noreset'], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b''
+        while not number.endswith(b'\n'):
+            chunk = os.read(read_end, 16)
+            check(chunk, 'Xvfb did not start')
+            number += chunk
+        os.close(read_end)
+        self.display = ':' + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(['wineserver', '-k'], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(['wineserver', '-w'], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+        return False
+
+    def env(self):
+        env = dict(os.environ, WINEPREFIX=self.prefix, XDG_RUNTIME_DIR=self.runtime, **WINE_ENV)
+        if self.display:
+            env['DISPLAY'] = self.display
+        return env
+
+    def wine(self, program, *args, cwd=None):
+        program = os.path.abspath(program)
+        return subprocess.Popen(['wine', program, *args], env=self.env(), cwd=cwd or os.path.dirname(program),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def xdotool(self, *args):
+        out = subprocess.run(['xdotool', *args], env=self.env(), capture_output=True, text=True)
+        return out.stdout
+
+    def windows(self):
+        """Visible X windows of Z_PALTO.SCR as {id: name}, without Wine's 1 x 1 helpers."""
+        found = {}
+        for wid in self.xdotool('search', '--onlyvisible', '--classname', 'z_palto.scr').split():
+            name = self.xdotool('getwindowname', wid).rstrip('\n')
+            if name != 'Default IME':
+                found[wid] = name
+        return found
+
+    def window_named(self, name):
+        return next((wid for wid, n in self.windows().items() if n == name), None)
+
+    def geometry(self, wid):
+        """(x, y, width, height) of an X window."""
+        values = {}
+        for line in self.xdotool('getwindowgeometry', '--shell', wid).split():
+            key, _, value = line.partition('=')
+            values[key] = int(value)
+        return values['X'], values['Y'], values['WIDTH'], values['HEIGHT']
+
+    def screenshot(self, png_path=None):
+        raw = subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'], env=self.env(),
+                             capture_output=True, check=True).stdout
+        check(len(raw) == SCREEN[0] * SCREEN[1] * 3, 'screenshot has the wrong size')
+        if png_path:
+            subprocess.run(['import', '-window', 'root', png_path], env=self.env(), check=True)
+        return Screen(raw)
+
+
+class Screen:
+    def __init__(self, raw):
+        self.raw = raw
+
+    def pixel(self, x, y):
+        i = (y * SCREEN[0] + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+
+def ended_within(process, seconds):
+    try:
+        process.wait(timeout=seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def windows_path(path):
+    return 'Z:' + path.replace('/', '\\')

@@ -1,0 +1,316 @@
+#!/usr/bin/python3
+"""Z_PALTO.SCR under Wine, driven as a user would: real X input through xdotool, screenshots
+of a private Xvfb, the settings file read back byte by byte.
+
+  wine_tests.py setup|cleanup PREFIX_FILE
+  wine_tests.py TEST PREFIX_FILE SCR [HOST_EXE] [SCREENSHOT]
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pictures import bmp, flattened, png  # noqa: E402
+from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
+                          windows_path)
+
+DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
+# The dialog's client area at 96 dpi: 5070, 3150 twips on the screen, 5070 x 2550 twips.
+CLIENT = (338, 210, 338, 170)
+OK_CENTRE = (338 + 235 + 48, 210 + 24 + 17)
+
+# Picture 0: opaque on its left half, half transparent on its right, so the screen shows
+# whether transparency is flattened onto black.
+P0_SIZE = (120, 80)
+
+
+def p0(x, y):
+    return (200, 40 + x, 30 + y, 255 if x < 60 else 128)
+
+
+def huge_png_header():
+    """A PNG that claims 100000 x 100000 pixels: refused from its header."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 100000, 100000, 8, 6, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(b'\0' * 64)) + chunk(b'IEND', b''))
+
+
+def install(session, scr, speed=b'0\r\n'):
+    """The saver in a directory whose name is not ASCII, with small pictures of the test's
+    own: PNG and BMP by content whatever the name, a file of garbage and an oversized one."""
+    where = os.path.join(session.dir, 'ゾーン テスト')
+    os.mkdir(where)
+    shutil.copy(scr, os.path.join(where, 'Z_PALTO.SCR'))
+    files = {'Z_Palto0.dat': png(*P0_SIZE, p0), 'Z_Palto5.dat': b'not a picture at all',
+             'Z_Palto6.dat': huge_png_header(),
+             'Z_PaltoM.dat': png(310, 210, lambda x, y: (255, 255, 255, 255 if min(x, y) < 6 else 0))}
+    for n in range(1, 5):
+        files['Z_Palto%d.dat' % n] = bmp(150, 100, lambda x, y, n=n: (50 * n, x, y))
+    if speed is not None:
+        files['Z_Palto.ini'] = speed
+    for name, data in files.items():
+        with open(os.path.join(where, name), 'wb') as f:
+            f.write(data)
+    return os.path.join(where, 'Z_PALTO.SCR')
+
+
+def settings(scr):
+    with open(os.path.join(os.path.dirname(scr), 'Z_Palto.ini'), 'rb') as f:
+        return f.read()
+
+
+def leftovers(scr):
+    return [n for n in os.listdir(os.path.dirname(scr)) if n.endswith('.tmp')]
+
+
+def start_saver(session, scr, *args):
+    saver = session.wine(scr, *args)
+    wid = wait_for('the saver window', lambda: session.window_named('Form1'))
+    return saver, wid
+
+
+def expected_run_frame(x, y):
+    """The screen once picture 0 is fully drawn and before anything else shows."""
+    left, top = (SCREEN[0] - P0_SIZE[0]) // 2, (SCREEN[1] - P0_SIZE[1]) // 2
+    if left <= x < left + P0_SIZE[0] and top <= y < top + P0_SIZE[1]:
+        return flattened(p0(x - left, y - top))
+    return (0, 0, 0)
+
+
+def differences(screen, expected, box):
+    x0, y0, w, h = box
+    return [(x, y, screen.pixel(x, y), expected(x, y)) for y in range(y0, y0 + h) for x in range(x0, x0 + w)
+            if screen.pixel(x, y) != expected(x, y)]
+
+
+def test_run_mode(prefix, scr, *_):
+    with Session(prefix, 'run') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '100', '100')  # the pointer rests where the window appears
+        saver, wid = start_saver(s, scr, '/s')
+        check(s.geometry(wid) == (0, 0) + SCREEN, 'the saver does not cover the screen: %s' % (s.geometry(wid),))
+        # Picture 0 comes with the first tick at 1 s and is drawn within 1.5 s; at the slow
+        # speed nothing else happens before 21 s.
+        time.sleep(2.6)
+        wrong = []
+        for _ in range(20):
+            wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
+            if not wrong:
+                break
+            time.sleep(0.3)
+        check(not wrong, '%d pixels differ from picture 0 on black, the first: %s' % (len(wrong), wrong[:3]))
+        check(saver.poll() is None, 'the window appearing under the resting pointer ended the saver')
+        s.xdotool('mousemove', '103', '100')
+        check(ended_within(saver, 5), 'a real mouse movement did not end the saver')
+
+
+def test_formats(prefix, scr, *_):
+    """GIF (its first frame) and JPEG decode by content too, named .dat like the others."""
+    left, top = (SCREEN[0] - P0_SIZE[0]) // 2, (SCREEN[1] - P0_SIZE[1]) // 2
+    box = (left, top) + P0_SIZE
+    with Session(prefix, 'formats') as s:
+        scr = install(s, scr)
+        picture0 = os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')
+        size = '%dx%d' % P0_SIZE
+        cases = [
+            ('GIF', ['-size', size, 'xc:rgb(200,40,30)', '-size', size, 'xc:rgb(10,200,90)', '-loop', '0',
+                     'gif:' + picture0], (200, 40, 30), 0),
+            ('JPEG', ['-size', size, 'xc:rgb(40,90,200)', '-quality', '95', 'jpeg:' + picture0], (40, 90, 200), 3),
+        ]
+        for name, convert, colour, tolerance in cases:
+            subprocess.run(['convert', *convert], check=True)
+            s.xdotool('mousemove', '10', '10')
+            saver, _ = start_saver(s, scr, '/s')
+            time.sleep(2.6)
+
+            def shows():
+                shot = s.screenshot()
+                inside = [shot.pixel(x, y) for x in range(box[0], box[0] + box[2], 7)
+                          for y in range(box[1], box[1] + box[3], 7)]
+                outside = [shot.pixel(box[0] - 1, box[1]), shot.pixel(box[0] + box[2], box[1] + box[3] - 1)]
+                return (all(all(abs(a - b) <= tolerance for a, b in zip(p, colour)) for p in inside) and
+                        outside == [(0, 0, 0)] * 2)
+            wait_for('the %s picture on the screen' % name, shows, timeout=8, step=0.3)
+            s.xdotool('key', 'Escape')
+            check(ended_within(saver, 5), 'a key did not end the saver')
+
+
+def test_copies(prefix, scr, host, *_):
+    with Session(prefix, 'copies') as s:
+        scr = install(s, scr)
+        first, _ = start_saver(s, scr, '/s')
+        for args in (['/s'], ['/c'], []):
+            second = s.wine(scr, *args)
+            check(ended_within(second, 10), 'a second copy (%s) kept running' % ' '.join(args))
+            check(list(s.windows().values()) == ['Form1'], 'a second copy showed a window: %s' % s.windows())
+        check(first.poll() is None, 'the first copy ended')
+        s.xdotool('key', 'space')
+        check(ended_within(first, 5), 'a key press did not end the saver')
+        # With no copy running, the next one runs; a mouse button ends it.
+        again, _ = start_saver(s, scr, '/s')
+        s.xdotool('click', '3')
+        check(ended_within(again, 5), 'a button press did not end the saver')
+        # The window system closing the window ends it too.
+        again, _ = start_saver(s, scr, '/s')
+        closer = s.wine(os.path.join(os.path.dirname(host), 'zp_close_saver.exe'))
+        check(ended_within(closer, 10) and closer.returncode == 0, 'no saver window to close')
+        check(ended_within(again, 5), 'closing the window did not end the saver')
+
+
+def dialog_pixels_white(screen):
+    x0, y0 = CLIENT[0], CLIENT[1]
+    for dx, dy in ((5, 5), (330, 5), (5, 165), (330, 165), (210, 120)):
+        if screen.pixel(x0 + dx, y0 + dy) != (255, 255, 255):
+            return 'the dialog is not white at client (%d, %d): %s' % (dx, dy, screen.pixel(x0 + dx, y0 + dy))
+    return None
+
+
+def test_dialog(prefix, scr, _host=None, screenshot=None):
+    with Session(prefix, 'dialog') as s:
+        scr = install(s, scr, speed=b'0 and more')
+        s.xdotool('mousemove', '700', '550')
+        dialog = s.wine(scr, '/C:131072')  # owned by a window that does not exist: no matter
+        wid = wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        x, y, w, h = s.geometry(wid)
+        check(x < CLIENT[0] and y < CLIENT[1] and x + w > CLIENT[0] + CLIENT[2] and y + h > CLIENT[1] + CLIENT[3],
+              'the dialog is not at its place: %s' % ((x, y, w, h),))
+        time.sleep(0.5)
+        shot = s.screenshot(screenshot)
+        problem = dialog_pixels_white(shot)
+        check(problem is None, problem or '')
+        # Esc and Enter click nothing: neither button is the cancel or the default button.
+        for key in ('Escape', 'Return'):
+            s.xdotool('key', key)
+            time.sleep(0.4)
+            check(dialog.poll() is None, '%s ended the dialog' % key)
+            check(settings(scr) == b'0 and more', '%s wrote the settings file' % key)
+        # The stored "0" is selected and focused: Down moves to normal. Tab goes OK, Cancel,
+        # back into the group at the selected option (selecting no other), and to OK, which
+        # Space presses.
+        s.xdotool('key', 'Down')
+        time.sleep(0.2)
+        for _ in range(4):
+            s.xdotool('key', 'Tab')
+            time.sleep(0.1)
+        check(dialog.poll() is None and settings(scr) == b'0 and more', 'Tab did more than move the focus')
+        s.xdotool('key', 'space')
+        check(ended_within(dialog, 5), 'OK did not end the program')
+        check(settings(scr) == b'1\r\n', 'OK wrote %r' % settings(scr))
+        check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
+
+        # The close box ends without writing, whatever was chosen.
+        with open(os.path.join(os.path.dirname(scr), 'Z_Palto.ini'), 'wb') as f:
+            f.write(b'2\r\n')
+        dialog = s.wine(scr, '-c')
+        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        s.xdotool('key', 'Up')
+        time.sleep(0.3)
+        s.xdotool('key', 'alt+F4')
+        check(ended_within(dialog, 5), 'closing the dialog did not end the program')
+        check(settings(scr) == b'2\r\n', 'closing the dialog wrote %r' % settings(scr))
+
+
+def test_dialog_write_fails(prefix, scr, *_):
+    with Session(prefix, 'dialog-fail') as s:
+        scr = install(s, scr, speed=None)
+        ini = os.path.join(os.path.dirname(scr), 'Z_Palto.ini')
+        os.mkdir(ini)  # a directory where the file should be: it cannot be replaced
+        s.xdotool('mousemove', '700', '550')
+        dialog = s.wine(scr, '/c')
+        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        time.sleep(0.3)
+        s.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
+        # The reason comes in a message box; the program ends when it is dismissed.
+        wait_for('the message box', lambda: len(s.windows()) >= 2)
+        check(dialog.poll() is None, 'the program ended before the message box was read')
+        time.sleep(0.3)
+        s.xdotool('key', 'Return')
+        check(ended_within(dialog, 5), 'the program did not end after the message box')
+        check(os.path.isdir(ini) and not os.listdir(ini), 'the settings directory was touched')
+        check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
+
+
+def test_preview(prefix, scr, host, *_):
+    with Session(prefix, 'preview') as s:
+        scr = install(s, scr)
+        status = os.path.join(s.dir, 'status')
+        s.xdotool('mousemove', '700', '550')
+        proc = s.wine(host, windows_path(scr), windows_path(status), cwd=s.dir)
+
+        def lines():
+            return open(status).read().split('\n') if os.path.exists(status) else []
+        first = wait_for('the preview host', lambda: next((l for l in lines() if l.startswith('window ')), None))
+        _, _, cx, cy = first.split()
+        cx, cy = int(cx), int(cy)
+        # The 800 x 600 frame in 320 x 240: scale 0.4, picture 0 (120 x 80) as 48 x 32 at 136, 104.
+        left, top = cx + 136, cy + 104
+
+        def near(c, want, tolerance=12):
+            return all(abs(a - b) <= tolerance for a, b in zip(c, want))
+
+        def preview_shows():
+            shot = s.screenshot()
+            return (near(shot.pixel(left + 12, top + 16), flattened(p0(30, 40))) and
+                    near(shot.pixel(left + 36, top + 16), flattened(p0(90, 40))) and
+                    shot.pixel(cx + 20, cy + 20) == (0, 0, 0) and shot.pixel(cx + 300, cy + 220) == (0, 0, 0))
+        time.sleep(2.6)
+        wait_for('picture 0 in the preview', preview_shows, timeout=8, step=0.3)
+        # Input over the preview does not end it.
+        s.xdotool('mousemove', str(cx + 100), str(cy + 100))
+        s.xdotool('mousemove', str(cx + 160), str(cy + 120), 'click', '1')
+        s.xdotool('key', 'a', 'Escape')
+        time.sleep(1.0)
+        check('saver-ended' not in lines(), 'input ended the preview')
+        check(preview_shows(), 'the preview went away after input')
+        # The preview ends with its parent window.
+        open(status + '.close', 'w').close()
+        closed = wait_for('the host to close', lambda: next((l for l in lines() if l.startswith('closed')), None))
+        check(closed != 'closed still-running', 'the preview outlived its parent window')
+        check(ended_within(proc, 5), 'the preview host did not end')
+
+
+def setup(prefix_file):
+    path = tempfile.mkdtemp(prefix='zp-wineprefix-')
+    with open(prefix_file, 'w') as f:
+        f.write(path)
+    make_prefix(path)
+
+
+def cleanup(prefix_file):
+    if not os.path.exists(prefix_file):
+        return
+    path = open(prefix_file).read().strip()
+    if path.startswith(tempfile.gettempdir()) and 'zp-wineprefix-' in path:
+        os.system('WINEPREFIX=%s wineserver -k >/dev/null 2>&1' % path)
+        shutil.rmtree(path, ignore_errors=True)
+    os.remove(prefix_file)
+
+
+TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
+         'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview}
+
+
+def main(argv):
+    if argv[1] == 'setup':
+        return setup(argv[2])
+    if argv[1] == 'cleanup':
+        return cleanup(argv[2])
+    prefix = open(argv[2]).read().strip()
+    check(os.path.exists(argv[3]), 'the program is not built: ' + argv[3])
+    started = time.monotonic()
+    TESTS[argv[1]](prefix, *argv[3:])
+    print('%s passed in %.1f s' % (argv[1], time.monotonic() - started))
+
+
+if __name__ == '__main__':
+    try:
+        main(sys.argv)
+    except Failure as e:
+        print('FAILED:', e, file=sys.stderr)
+        sys.exit(1)
