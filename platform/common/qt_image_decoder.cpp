@@ -35,10 +35,11 @@ Image decodeImageWithQt(std::span<const uint8_t> bytes) {
 
     QImage decoded;
     if (!reader.read(&decoded) || !withinLimits(decoded.size())) return {};
-    // Opaque pictures come as 0xFFRRGGBB already; others are flattened onto black, which
-    // premultiplied pixels over black are.
-    const bool opaque = decoded.format() == QImage::Format_RGB32;
-    if (!opaque) decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Pictures with transparency are flattened onto black, which premultiplied pixels over
+    // black are. Opaque ones need no conversion, but their alpha byte is set below all the
+    // same: Qt's BMP reader leaves the rows a truncated file lacks as they were in memory.
+    if (decoded.format() != QImage::Format_RGB32)
+        decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (decoded.isNull() || decoded.bytesPerLine() != decoded.width() * 4) return {};
 
     // One pass from Qt's rows into the buffer that keeps the picture (no zeroing first).
@@ -47,8 +48,7 @@ Image decodeImageWithQt(std::span<const uint8_t> bytes) {
     out.height = decoded.height();
     const auto* first = reinterpret_cast<const uint32_t*>(decoded.constBits());
     out.pixels.assign(first, first + static_cast<size_t>(out.width) * out.height);
-    if (!opaque)
-        for (uint32_t& p : out.pixels) p |= 0xFF000000u;
+    for (uint32_t& p : out.pixels) p |= 0xFF000000u;
     return out;
 }
 

@@ -123,6 +123,10 @@ std::string runCycles(const std::string& dir, const std::string& target, bool ma
     const bool whole = buf.Width() == w && buf.Height() == h;
     if (!(empty || (mayDecode && whole)))
         return "picture holds " + std::to_string(buf.Width()) + "x" + std::to_string(buf.Height());
+    // What a damaged file still gives is an opaque picture like any other.
+    if (const Picture pic = buf.Picture(); pic && pic->width > 0)
+        for (uint32_t px : pic->pixels)
+            if ((px >> 24) != 0xFF) return "a pixel of the picture is not opaque";
     if (s.Form1.PicBuf[2].Width() != kW1) return "a valid picture beside it did not load";
 
     const int64_t cycle = 5 * 10000 + 18000;
