@@ -182,10 +182,13 @@ def startup():
             pics = pictures("1920x1080", fmt, "full")
             decode = float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-only", pics],
                                           check=True, capture_output=True, text=True).stdout)
+            cold = statistics.median(
+                float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-cold", pics], check=True,
+                                     capture_output=True, text=True).stdout) for _ in range(7))
             launch = first_frame_ms(pics, x.display)
             line(f"startup Qt/Xvfb eight 1920x1080 {fmt:<4}  launch to first presented frame {launch:6.1f} ms "
-                 f"(median of 7)  |  decoding the eight alone {decode:6.1f} ms  ratio {launch / decode:.2f}  "
-                 f"(goal <= 1.3)")
+                 f"(median of 7)  |  decoding the eight alone in a fresh process {cold:6.1f} ms  ratio "
+                 f"{launch / cold:.2f}; in a warm one {decode:6.1f} ms  ratio {launch / decode:.2f}  (goal <= 1.3)")
 
 
 # ---- exit -----------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 // library (Qt's image readers), alternating, median of the repeats.
 //   zp-bench-startup DIR [REPEATS]        both figures and their ratio
 //   zp-bench-startup --decode-only DIR    the baseline alone, in ms (for the desktop figure)
+//   zp-bench-startup --decode-cold DIR    one decoding in this fresh process, as a
+//                                         program starting up meets it (plug-ins not yet
+//                                         loaded, no memory to reuse), in ms
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -61,6 +64,11 @@ double startToFirstFrame(const std::string& dir, int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--decode-cold") {
+        int64_t pixels = 0;
+        std::printf("%.3f\n", decodeAlone(argv[2], pixels));
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--decode-only") {
         int64_t pixels = 0;
         decodeAlone(argv[2], pixels);  // warm the plug-ins and the file cache

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.screenWidth = 96;
     o.screenHeight = 72;
     o.frameInterval = 250;
+    o.decodeInParallel = size % 2;  // both ways the desktop and the others load
     zp::HeadlessPlatform platform(o);
     zp::Session& s = platform.start();
     FUZZ_CHECK(s.saverShown());

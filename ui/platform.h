@@ -45,6 +45,10 @@ public:
 
     // Decodes a picture by its content; an empty Image when it cannot.
     virtual Image decodeImage(std::span<const uint8_t> bytes) = 0;
+    // Whether decodeImage may run on other threads, several at once (it then touches
+    // nothing but its argument): the one exception to the rule above, which lets the
+    // pictures of a set decode side by side at start-up.
+    virtual bool decodesInParallel() { return false; }
 
     // The saver window: shown once, covering the screen, then given composed frames.
     // `damage` lists the rectangles of `frame` that changed since the last present.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <system_error>
 
 #include "ui/image_loader.h"
 #include "ui/trace.h"
@@ -40,6 +42,8 @@ void Session::start() {
     form1Loaded_ = true;
     eventTime_ = platform_.now();
     if (events_.Form1_Load) events_.Form1_Load(*this);
+    // Every picture is decoded before the window shows, however they were loaded.
+    images_.settle();
     if (ended_ || !form1Loaded_) return;
 
     // Run mode: the load handling has returned, so the window shows.
@@ -236,6 +240,13 @@ int16_t Session::ShowCursor(int16_t bShow) {
 }
 
 int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
+    if (platform_.decodesInParallel()) {
+        try {
+            return images_.addPending(std::async(std::launch::async, [this, path] { return loadPicture(platform_, path); }));
+        } catch (const std::system_error&) {
+            // No thread to spare: load it here and now.
+        }
+    }
     return images_.add(loadPicture(platform_, path));
 }
 

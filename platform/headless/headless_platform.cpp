@@ -42,6 +42,7 @@ int HeadlessPlatform::showCursor(bool show) {
 
 Image HeadlessPlatform::decodeImage(std::span<const uint8_t> bytes) {
     Image img = decodeImageWithQt(bytes);
+    const std::lock_guard<std::mutex> lock(decodedMutex);
     decoded.emplace_back(img.width, img.height);
     return img;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
         float twipsPerPixel = 15;
         int runningCopies = 1;  // copies of the program counted as running, this one included
         int frameInterval = 0;  // ms between frames in a transition; 0: only at events
+        bool decodeInParallel = false;  // the pictures of a set decode side by side, as on Qt
     };
 
     explicit HeadlessPlatform(Options options);
@@ -49,6 +51,7 @@ public:
     std::vector<std::pair<int, int>> decoded;  // sizes of the pictures decoded, in order
     std::vector<Rect> lastDamage;
     int64_t pendingWake() const { return wake_; }
+    std::mutex decodedMutex;  // decodes may come from other threads (decodeInParallel)
 
     // Platform
     int64_t now() override { return clock_; }
@@ -61,6 +64,7 @@ public:
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
     Image decodeImage(std::span<const uint8_t> bytes) override;
+    bool decodesInParallel() override { return options_.decodeInParallel; }
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;

@@ -3,6 +3,7 @@ add_executable(zp_reliability_tests
   ${CMAKE_SOURCE_DIR}/tests/reliability/hostile_files_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/nothing_lost_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/soak_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/reliability/parallel_load_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/picture_fixtures.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/support.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)

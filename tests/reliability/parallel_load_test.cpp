@@ -1,0 +1,53 @@
+// Pictures decoded side by side (as the desktop platform does) make the very same run as
+// pictures decoded one after another: the same sizes, layout and frames, damaged files
+// and all.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "tests/reliability/picture_fixtures.h"
+#include "tests/reliability/support.h"
+
+namespace zp {
+namespace {
+
+namespace fx = fixtures;
+
+std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
+    HeadlessPlatform::Options o;
+    o.programDirectory = dir;
+    o.screenWidth = 200;
+    o.screenHeight = 150;
+    o.decodeInParallel = parallel;
+    HeadlessPlatform platform(o);
+    Session& s = platform.start();
+    std::vector<uint64_t> out;
+    for (const auto& b : s.Form1.PicBuf) out.push_back(static_cast<uint64_t>(b.Width()) << 32 | static_cast<uint32_t>(b.Height()));
+    out.push_back(static_cast<uint64_t>(s.Form1.PicBuf_Mask.Width()));
+    for (int64_t t = 0; t <= 1000 + 68000; t += 250) {
+        platform.advanceTo(t);
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t px : s.frame().pixels) h = (h ^ px) * 1099511628211ull;
+        out.push_back(h);
+    }
+    return out;
+}
+
+TEST(ParallelLoad, GivesTheSameRunAsLoadingOneAfterAnother) {
+    reliability::TempDir dir;
+    fx::writePictureSet(dir.path(), 60, 40, 50, 30);
+    // A damaged picture and a missing one among them.
+    fx::Bytes cut = fx::tinyPicture(fx::Format::Jpeg, 50, 30, 7);
+    cut.resize(cut.size() / 2);
+    fx::writeFile(dir / "Z_Palto3.dat", cut);
+    std::filesystem::remove(dir / "Z_Palto4.dat");
+    const auto one = runHashes(dir.path(), false);
+    for (int round = 0; round < 5; ++round) EXPECT_EQ(runHashes(dir.path(), true), one) << "round " << round;
+}
+
+}  // namespace
+}  // namespace zp
