@@ -42,9 +42,10 @@ void Session::start() {
     form1Loaded_ = true;
     eventTime_ = platform_.now();
     if (events_.Form1_Load) events_.Form1_Load(*this);
-    // Every picture is decoded before the window shows, however they were loaded.
-    images_.settle();
-    if (ended_ || !form1Loaded_) return;
+    if (ended_ || !form1Loaded_) {
+        images_.settle();
+        return;
+    }
 
     // Run mode: the load handling has returned, so the window shows.
     const int w = static_cast<int>(std::lround(Form1.Width / Screen.TwipsPerPixelX));
@@ -53,6 +54,9 @@ void Session::start() {
     platform_.showSaverWindow(w, h, Form1.TopMost);
     saverShown_ = true;
     afterEvent();
+    // Pictures still decoding side by side have had the window's showing and its first,
+    // black frame to finish in; the first tick is a second away.
+    images_.settle();
 }
 
 std::array<FXImageControl*, 6> Session::topToBottom() {
