@@ -103,8 +103,8 @@ void Session::deliverDue(int64_t now) {
         } else {
             eventTime_ = now - due > kMaxLateMs ? now : due;
             Form1.Timer1.ticked(eventTime_);
+            trace("tick", Form1.Phase + 1, due, now);
             if (events_.Timer1_Timer) events_.Timer1_Timer(*this);
-            trace("tick", Form1.Phase, due, now);
         }
     }
 }

@@ -85,7 +85,11 @@ int64_t QtPlatform::now() { return clock_.elapsed(); }
 
 void QtPlatform::wakeAt(int64_t ms) {
     if (ms < 0) { wakeTimer_.stop(); return; }
-    const int64_t delay = std::clamp<int64_t>(ms - now(), 0, 24LL * 3600 * 1000);
+    int64_t delay = std::clamp<int64_t>(ms - now(), 0, 24LL * 3600 * 1000);
+    // The kernel lets a sleep of d run over by d / 1000 (the timer slack of poll for an
+    // ordinary process): 6 ms late after 6 s. A long sleep ends a little early instead,
+    // and the session, finding nothing due yet, asks again for the few milliseconds left.
+    if (delay >= 100) delay -= delay / 500 + 1;
     wakeTimer_.start(static_cast<int>(delay));
 }
 
