@@ -141,7 +141,13 @@ void DialogWindow::setChecked(int id, bool checked) {
     quiet_ = false;
 }
 
-bool DialogWindow::translate(MSG& msg) { return hwnd_ && IsDialogMessageW(hwnd_, &msg); }
+bool DialogWindow::translate(MSG& msg) {
+    if (!hwnd_) return false;
+    // No button is the default one, not even the focused button: Enter clicks nothing.
+    const bool key = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR;
+    if (key && msg.wParam == VK_RETURN && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd))) return true;
+    return IsDialogMessageW(hwnd_, &msg);
+}
 
 int DialogWindow::idOf(HWND control) const {
     const auto it = std::find(controls_.begin(), controls_.end(), control);

@@ -199,6 +199,10 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
             s.xdotool('key', 'Tab')
             time.sleep(0.1)
         check(dialog.poll() is None and settings(scr) == b'0 and more', 'Tab did more than move the focus')
+        # Not even the focused button is a default button: Enter clicks nothing there.
+        s.xdotool('key', 'Return')
+        time.sleep(0.4)
+        check(dialog.poll() is None and settings(scr) == b'0 and more', 'Enter pressed the focused OK')
         s.xdotool('key', 'space')
         check(ended_within(dialog, 5), 'OK did not end the program')
         check(settings(scr) == b'1\r\n', 'OK wrote %r' % settings(scr))
