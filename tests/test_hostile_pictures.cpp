@@ -34,6 +34,7 @@ std::string bmpClaiming(int32_t w, int32_t h) {
 
 TEST(HostilePictures, LoadAsTheEmptyPicture) {
     const std::string png = solidPicture(40, 30, 0x336699);
+    const std::string bmp = solidPicture(40, 30, 0x336699, "BMP");
     struct Case { const char* name; std::string bytes; };
     const Case cases[] = {
         {"zero bytes", ""},
@@ -46,6 +47,8 @@ TEST(HostilePictures, LoadAsTheEmptyPicture) {
         {"png 0 x 0", pngClaiming(0, 0)},
         {"bmp 65535 x 65535", bmpClaiming(65535, 65535)},
         {"bmp negative", bmpClaiming(-5, 4)},
+        {"bmp missing its last rows", bmp.substr(0, bmp.size() - 40 * 4)},
+        {"bmp missing one byte", bmp.substr(0, bmp.size() - 1)},
         {"gif header only", "GIF89a"},
         {"jpeg start only", std::string("\xFF\xD8\xFF", 3)},
     };
