@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
-#include <cstring>
 
 #include "platform/qt/x11_window.h"
 
@@ -99,17 +98,15 @@ void SaverWindow::takeInput() {
 }
 
 void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
-    if (frame_.width() != frame.width || frame_.height() != frame.height) {
-        frame_ = QImage(frame.width, frame.height, QImage::Format_RGB32);
-        frame_.fill(Qt::black);
-    }
+    // The frame is painted straight from the compositor's buffer, which stays where it is
+    // for the whole run and changes only on this thread, between paints.
+    const auto* bits = reinterpret_cast<const uchar*>(frame.pixels.data());
+    if (frame_.constBits() != bits || frame_.width() != frame.width || frame_.height() != frame.height)
+        frame_ = QImage(bits, frame.width, frame.height, frame.width * 4, QImage::Format_RGB32);
     const QRect bounds = frame_.rect();
     for (const Rect& d : damage) {
         const QRect r = QRect(d.x, d.y, d.w, d.h).intersected(bounds);
-        if (r.isEmpty()) continue;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(frame_.scanLine(y) + r.left() * 4, frame.row(y) + r.left(), static_cast<size_t>(r.width()) * 4);
-        update(r);
+        if (!r.isEmpty()) update(r);
     }
 }
 

@@ -52,7 +52,7 @@ private:
 
     Input input_;
     QPoint toPrimary_;
-    QImage frame_;  // the last presented frame, drawn at this window's top-left
+    QImage frame_;  // the compositor's frame, without a copy, drawn at this window's top-left
     bool grabInput_ = false;
     int grabTries_ = 0;
 };
