@@ -47,6 +47,8 @@ TEST(HostilePictures, LoadAsTheEmptyPicture) {
         {"png 0 x 0", pngClaiming(0, 0)},
         {"bmp 65535 x 65535", bmpClaiming(65535, 65535)},
         {"bmp negative", bmpClaiming(-5, 4)},
+        {"bmp 2^31 x 2^31", bmpClaiming(0x7FFFFFFF, 0x7FFFFFFF)},
+        {"bmp -2^31 x -2^31", bmpClaiming(INT32_MIN, INT32_MIN)},
         {"bmp missing its last rows", bmp.substr(0, bmp.size() - 40 * 4)},
         {"bmp missing one byte", bmp.substr(0, bmp.size() - 1)},
         {"gif header only", "GIF89a"},

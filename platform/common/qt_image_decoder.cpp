@@ -40,6 +40,7 @@ bool bmpComplete(std::span<const uint8_t> b) {
         compression = le(b, 30, 4);
     }
     if (compression != 0 && compression != 3) return true;  // run-length rows: Qt checks them
+    if (std::abs(width) > kMaxImageSide || std::abs(height) > kMaxImageSide || bits > 32) return false;
     const int64_t stride = (std::abs(width) * bits + 31) / 32 * 4;
     return static_cast<int64_t>(offset) + stride * std::abs(height) <= static_cast<int64_t>(b.size());
 }
