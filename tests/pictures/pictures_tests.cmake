@@ -5,7 +5,7 @@ if(TARGET zp_pictures)
     ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_files.cpp
     ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
-  target_link_libraries(zp_pictures_tests PRIVATE zp_qt_decoder GTest::gtest)
+  target_link_libraries(zp_pictures_tests PRIVATE zp_test_fixture GTest::gtest)
   target_compile_definitions(zp_pictures_tests PRIVATE
     ZP_PICTURE_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     ZP_ICON_ICO="${ZP_ICON_ICO}"
