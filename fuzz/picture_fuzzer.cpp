@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/common/qt_image_decoder.h"
+#include "platform/qt/qt_image_decoder.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "ui/image_loader.h"

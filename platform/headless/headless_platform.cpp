@@ -1,6 +1,6 @@
 #include "platform/headless/headless_platform.h"
 
-#include "platform/common/qt_image_decoder.h"
+#include "platform/qt/qt_image_decoder.h"
 #include "startup/form1_events.h"
 
 namespace zp {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/qt/process_info.h"
+#include "platform/posix/process_info.h"
 #include "platform/qt/qt_platform.h"
 
 namespace {

@@ -4,12 +4,12 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(z_palto
   platform/qt/main.cpp
   platform/qt/qt_platform.cpp
-  platform/qt/saver_window.cpp
+  platform/x11/saver_window.cpp
   platform/qt/settings_dialog.cpp
-  platform/qt/single_copy.cpp
-  platform/qt/process_info.cpp
-  platform/qt/termination_signals.cpp
-  platform/qt/x11_window.cpp)
+  platform/posix/single_copy.cpp
+  platform/posix/process_info.cpp
+  platform/posix/termination_signals.cpp
+  platform/x11/x11_window.cpp)
 set_target_properties(z_palto PROPERTIES AUTOMOC ON)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb)

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/common/qt_image_decoder.h"
-#include "platform/qt/saver_window.h"
+#include "platform/qt/qt_image_decoder.h"
+#include "platform/x11/saver_window.h"
 #include "platform/qt/settings_dialog.h"
-#include "platform/qt/termination_signals.h"
-#include "platform/qt/x11_window.h"
+#include "platform/posix/termination_signals.h"
+#include "platform/x11/x11_window.h"
 #include "startup/form1_events.h"
 
 namespace zp::qt {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt/process_info.h"
-#include "platform/qt/saver_window.h"
-#include "platform/qt/single_copy.h"
+#include "platform/posix/process_info.h"
+#include "platform/x11/saver_window.h"
+#include "platform/posix/single_copy.h"
 #include "ui/platform.h"
 #include "ui/session.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/common/qt_image_decoder.h"
+#include "platform/qt/qt_image_decoder.h"
 #include "tests/pictures/test_files.h"
 
 namespace zp::test {

@@ -1,4 +1,4 @@
-#include "platform/qt/process_info.h"
+#include "platform/posix/process_info.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/qt/single_copy.h"
+#include "platform/posix/single_copy.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/common/qt_image_decoder.h"
+#include "platform/qt/qt_image_decoder.h"
 
 #include <QBuffer>
 #include <QByteArray>

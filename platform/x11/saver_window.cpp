@@ -1,4 +1,4 @@
-#include "platform/qt/saver_window.h"
+#include "platform/x11/saver_window.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "platform/qt/x11_window.h"
+#include "platform/x11/x11_window.h"
 
 namespace zp::qt {
 
