@@ -23,7 +23,7 @@ void Form1_Load(Program& p) {
 
     Form1.MouseArmed = 0;
     Form1.Phase = 0;
-    Form1.SpeedCode = ReadSpeedCode(p.App.Path + PathSeparator + kIniFileName);
+    Form1.SpeedCode = p.App.SpeedForThisRun.empty() ? ReadSpeedCode(p.App.Settings) : p.App.SpeedForThisRun;
     if (Form1.SpeedCode == "0") {
         Form1.TickInterval = 20000;
     } else if (Form1.SpeedCode == "1") {

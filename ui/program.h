@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings_location.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -17,6 +18,8 @@ inline constexpr const char* PathSeparator = "/";
 struct AppObject {
     std::string Path;     // the program's directory, without a trailing separator
     std::string Command;  // the argument text
+    SettingsFile Settings;          // where this copy's settings file is read and written
+    std::string SpeedForThisRun;    // a speed code that overrides the file ("" for none)
 };
 
 struct ScreenObject {

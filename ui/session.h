@@ -95,6 +95,7 @@ private:
     PictureBudget budget_;                   // for pictures loaded on this thread
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
     std::array<float, 4> laidOutFor_{};      // sizes of pictures 0 and 1 at the last layout
+    RevealCache reveals_;
     Compositor compositor_;
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;

@@ -7,6 +7,7 @@ if(TARGET z_palto)
     test_saver.SingleCopy
     test_saver.TerminationSignals
     test_dialog.Dialog
+    test_command_line.Options
     test_environment.NoDisplay
     test_environment.ArgumentText
     test_environment.XScreenSaverWindow
