@@ -13,7 +13,9 @@ namespace zp {
 //                               milliseconds
 //   done <index> <due> <now>    a transition's completion (index -1: the mask)
 //   present <rects> <pixels> <now>  a frame handed to the platform
+//   picture <handle> <w> <h>    a picture loaded in the background has arrived
 //   end <now>                   the program ends
+//   exit <status>               the process is about to end (-N: by signal N), its clean-up done
 // Without ZP_TRACE nothing is written and each call costs one test.
 void trace(const char* event, int64_t a = INT64_MIN, int64_t b = INT64_MIN, int64_t c = INT64_MIN);
 

@@ -11,7 +11,9 @@
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/posix/termination_signals.h"
 #include "ui/image_loader.h"
+#include "ui/trace.h"
 
 namespace {
 
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine));
     const int status = platform.run();
+    // The windows are gone and the pointer is back. A termination signal now ends the
+    // process by that very signal, as the sender expects.
+    const int signal = zp::qt::TerminationSignals::received();
+    zp::trace("exit", signal ? -signal : status);
+    zp::qt::TerminationSignals::endByReceivedSignal();
     // A picture still loading (a hung file, a slow decoder) does not hold up the end: the
     // windows are gone and the pointer is back, so the process ends as it stands.
     if (zp::pictureLoadsRunning()) {
