@@ -1,6 +1,8 @@
 // Pictures that cannot be used load as the empty picture, and the saver runs on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "tests/fixture.h"
@@ -83,6 +85,39 @@ TEST(HostilePictures, NotAFileLoadsEmpty) {
     fs::create_symlink(dir / "nowhere", dir / "dangling.dat");
     for (const char* name : {"dir.dat", "dangling.dat", "missing.dat"})
         EXPECT_EQ(loadPicture(platform, (dir / name).string())->width, 0) << name;
+}
+
+TEST(HostilePictures, EachPictureLeftOutIsReportedOnceWithWhy) {
+    TempDir dir;
+    writePictureSet(dir, 60, 40, 30, 20, "2\r\n");
+    writeFile(dir / "Z_Palto2.dat", "");
+    writeFile(dir / "Z_Palto4.dat", "this is not a picture\n");
+    writeFile(dir / "Z_Palto6.dat", pngClaiming(65535, 65535));
+    fs::remove(dir / "Z_Palto5.dat");
+    fs::create_directory(dir / "Z_PaltoM.dat.d");
+    fs::remove(dir / "Z_PaltoM.dat");
+    fs::rename(dir / "Z_PaltoM.dat.d", dir / "Z_PaltoM.dat");
+    for (bool parallel : {false, true}) {
+        HeadlessPlatform::Options o;
+        o.programDirectory = dir.str();
+        o.decodeInParallel = parallel;
+        HeadlessPlatform platform(o);
+        platform.start();
+        platform.advanceTo(3000);
+        auto failures = platform.pictureFailures;
+        std::sort(failures.begin(), failures.end());
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {(dir / "Z_Palto2.dat").string(), "the file is empty"},
+            {(dir / "Z_Palto4.dat").string(), "not a picture that can be shown (PNG, BMP, JPEG or GIF, at most 16384 "
+                                              "pixels a side and 32 megapixels)"},
+            {(dir / "Z_Palto5.dat").string(), "no such file"},
+            {(dir / "Z_Palto6.dat").string(), "not a picture that can be shown (PNG, BMP, JPEG or GIF, at most 16384 "
+                                              "pixels a side and 32 megapixels)"},
+            {(dir / "Z_PaltoM.dat").string(), "not a regular file"},
+        };
+        EXPECT_EQ(failures, expected) << (parallel ? "side by side" : "one by one");
+        EXPECT_FALSE(platform.ended);
+    }
 }
 
 TEST(HostilePictures, TheSaverRunsWholeCyclesOnBrokenFiles) {

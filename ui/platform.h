@@ -54,6 +54,9 @@ public:
     // nothing but its argument): the one exception to the rule above, which lets the
     // pictures of a set decode side by side at start-up.
     virtual bool decodesInParallel() { return false; }
+    // A picture that could not be used (it loads as the empty picture): the file and why,
+    // for the platform to tell the user. May come from a loading thread.
+    virtual void pictureFailed(const std::string& path, const std::string& reason) { (void)path, (void)reason; }
 
     // The saver window: shown once, covering the screen, then given composed frames.
     // `damage` lists the rectangles of `frame` that changed since the last present.

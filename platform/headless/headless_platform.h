@@ -54,6 +54,7 @@ public:
     int64_t endedAt = -1;
     int64_t presents = 0;
     std::vector<std::pair<int, int>> decoded;  // sizes of the pictures decoded, in order
+    std::vector<std::pair<std::string, std::string>> pictureFailures;  // file, reason
     std::vector<Rect> lastDamage;
     int64_t pendingWake() const { return wake_; }
     std::mutex decodedMutex;  // decodes may come from other threads (decodeInParallel)
@@ -74,6 +75,10 @@ public:
     int showCursor(bool show) override;
     Image decodeImage(std::span<const uint8_t> bytes) override;
     bool decodesInParallel() override { return options_.decodeInParallel; }
+    void pictureFailed(const std::string& path, const std::string& reason) override {
+        std::lock_guard<std::mutex> lock(decodedMutex);
+        pictureFailures.emplace_back(path, reason);
+    }
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;

@@ -173,6 +173,12 @@ void QtPlatform::applyCursor() {
 
 Image QtPlatform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithQt(bytes); }
 
+// One line per picture left out, whole even when pictures load side by side.
+void QtPlatform::pictureFailed(const std::string& path, const std::string& reason) {
+    const std::string line = "z_palto: picture " + path + " left out: " + reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (saver_) return;
     if (embedded()) {

@@ -6,6 +6,7 @@ if(TARGET z_palto)
     test_saver.SaverInput
     test_saver.SingleCopy
     test_saver.TerminationSignals
+    test_saver.PictureMessages
     test_dialog.Dialog
     test_command_line.Options
     test_environment.NoDisplay
