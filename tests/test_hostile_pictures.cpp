@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -87,36 +88,40 @@ TEST(HostilePictures, NotAFileLoadsEmpty) {
         EXPECT_EQ(loadPicture(platform, (dir / name).string())->width, 0) << name;
 }
 
-TEST(HostilePictures, EachPictureLeftOutIsReportedOnceWithWhy) {
+TEST(HostilePictures, EachPictureLeftOutIsToldOnceWithWhy) {
+    const std::string kUndecodable =
+        "not a picture that can be decoded (PNG, BMP, JPEG or GIF, at most 16384 pixels a side and 32 megapixels)";
     TempDir dir;
-    writePictureSet(dir, 60, 40, 30, 20, "2\r\n");
-    writeFile(dir / "Z_Palto2.dat", "");
-    writeFile(dir / "Z_Palto4.dat", "this is not a picture\n");
-    writeFile(dir / "Z_Palto6.dat", pngClaiming(65535, 65535));
-    fs::remove(dir / "Z_Palto5.dat");
-    fs::create_directory(dir / "Z_PaltoM.dat.d");
-    fs::remove(dir / "Z_PaltoM.dat");
-    fs::rename(dir / "Z_PaltoM.dat.d", dir / "Z_PaltoM.dat");
-    for (bool parallel : {false, true}) {
-        HeadlessPlatform::Options o;
-        o.programDirectory = dir.str();
-        o.decodeInParallel = parallel;
-        HeadlessPlatform platform(o);
-        platform.start();
-        platform.advanceTo(3000);
-        auto failures = platform.pictureFailures;
-        std::sort(failures.begin(), failures.end());
-        const std::vector<std::pair<std::string, std::string>> expected = {
-            {(dir / "Z_Palto2.dat").string(), "the file is empty"},
-            {(dir / "Z_Palto4.dat").string(), "not a picture that can be shown (PNG, BMP, JPEG or GIF, at most 16384 "
-                                              "pixels a side and 32 megapixels)"},
-            {(dir / "Z_Palto5.dat").string(), "no such file"},
-            {(dir / "Z_Palto6.dat").string(), "not a picture that can be shown (PNG, BMP, JPEG or GIF, at most 16384 "
-                                              "pixels a side and 32 megapixels)"},
-            {(dir / "Z_PaltoM.dat").string(), "not a regular file"},
-        };
-        EXPECT_EQ(failures, expected) << (parallel ? "side by side" : "one by one");
-        EXPECT_FALSE(platform.ended);
+    fs::create_directory(dir / "dir.dat");
+    writeFile(dir / "empty.dat", "");
+    writeFile(dir / "text.dat", "this is not a picture\n");
+    writeFile(dir / "huge.dat", pngClaiming(65535, 65535));
+    writeFile(dir / "good.dat", solidPicture(4, 4, 0x123456));
+    struct Case { const char* name; std::string told; };
+    const Case cases[] = {
+        {"missing.dat", "no such file"},
+        {"dir.dat", "not a regular file"},
+        {"empty.dat", "the file is empty"},
+        {"text.dat", kUndecodable},
+        {"huge.dat", kUndecodable},
+        {"good.dat", ""},
+    };
+    HeadlessPlatform platform({});
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        ::testing::internal::CaptureStderr();
+        loadPicture(platform, path);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        // Qt's own readers may add lines of theirs; ours is the one naming the file.
+        std::vector<std::string> ours;
+        std::istringstream lines(told);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("z_palto: ", 0) == 0) ours.push_back(line);
+        if (c.told.empty()) {
+            EXPECT_TRUE(ours.empty()) << told;
+        } else {
+            EXPECT_EQ(ours, std::vector<std::string>{"z_palto: picture " + path + " left out: " + c.told}) << told;
+        }
     }
 }
 

@@ -171,12 +171,11 @@ void QtPlatform::applyCursor() {
     cursorHidden_ = hide;
 }
 
-Image QtPlatform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithQt(bytes); }
+PictureDecoder QtPlatform::pictureDecoder() { return decodePictureWithQt; }
 
-// One line per picture left out, whole even when pictures load side by side.
-void QtPlatform::pictureFailed(const std::string& path, const std::string& reason) {
-    const std::string line = "z_palto: picture " + path + " left out: " + reason + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+// From the loading thread: the pictures are taken on this one, between other reports.
+void QtPlatform::picturesArrived() {
+    QMetaObject::invokeMethod(this, [this] { deliver([](Session& s) { s.takePictures(); }); }, Qt::QueuedConnection);
 }
 
 void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
