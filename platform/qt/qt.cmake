@@ -11,6 +11,7 @@ add_executable(z_palto
   platform/posix/termination_signals.cpp
   platform/x11/x11_window.cpp)
 set_target_properties(z_palto PROPERTIES AUTOMOC ON)
+zp_include_root(z_palto PRIVATE platform/qt platform/x11 platform/posix)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder Qt6::Widgets PkgConfig::ZP_XCB)

@@ -7,8 +7,6 @@ set(zp_win32_dir ${CMAKE_SOURCE_DIR}/platform/win32)
 set(zp_generated ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${zp_generated})
 
-add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-
 # The program icon, drawn by the host's icon tool (the Linux build makes it first).
 set(zp_icon ${zp_generated}/z_palto.ico)
 set(zp_icon_tool ${ZP_HOST_BIN}/z_palto-make-icon)
@@ -31,7 +29,9 @@ add_executable(z_palto_scr WIN32
   ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/win32_platform.cpp
   ${CMAKE_SOURCE_DIR}/resources/z_palto.rc)
 set_target_properties(z_palto_scr PROPERTIES OUTPUT_NAME Z_PALTO SUFFIX .SCR)
-target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
+zp_include_root(z_palto_scr PRIVATE platform/win32)
+target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
+target_compile_definitions(z_palto_scr PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32)
 target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
 
@@ -44,12 +44,11 @@ add_dependencies(z_palto_data z_palto_scr)
 add_executable(zp_preview_host WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/preview_host.cpp)
 set_target_properties(zp_preview_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(zp_preview_host PRIVATE shell32)
+target_compile_definitions(zp_preview_host PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_options(zp_preview_host PRIVATE -static -municode -mwindows)
-
-# GCC 12 warns wrongly about `"text" + std::string` under -O2 (its bug 105329).
-target_compile_options(zp_core PRIVATE -Wno-restrict)
 
 # Another: closes the saver's window the way the window system would.
 add_executable(zp_close_saver WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/close_saver.cpp)
 set_target_properties(zp_close_saver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_compile_definitions(zp_close_saver PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_options(zp_close_saver PRIVATE -static -municode -mwindows)
