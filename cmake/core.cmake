@@ -25,7 +25,7 @@ set(zp_forms_sources
 set(zp_program_sources
   startup/event_table.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
-  settings/form2_description.cpp settings/form2_events.cpp settings/speed_file.cpp)
+  settings/form2_description.cpp settings/form2_events.cpp settings/settings_location.cpp settings/speed_file.cpp)
 list(TRANSFORM zp_forms_sources PREPEND ${ZP_ROOT}/)
 list(TRANSFORM zp_program_sources PREPEND ${ZP_ROOT}/)
 

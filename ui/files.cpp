@@ -120,4 +120,30 @@ std::string replaceFileContents(const std::string& path, std::string_view bytes)
     return "";
 }
 
+std::string parentDirectory(const std::string& path) {
+    const fs::path parent = toPath(path).parent_path();
+    const std::u8string text = parent.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string makePrivateDirectories(const std::string& path) {
+    if (path.empty()) return "";
+    std::error_code ec;
+    const fs::path target = toPath(path);
+    if (fs::is_directory(target, ec)) return "";
+    const fs::path parent = target.parent_path();
+    if (!parent.empty() && parent != target) {
+        const std::u8string up = parent.u8string();
+        const std::string failure = makePrivateDirectories(std::string(up.begin(), up.end()));
+        if (!failure.empty()) return failure;
+    }
+#ifdef _WIN32
+    if (!CreateDirectoryW(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return lastWindowsError();
+#else
+    if (::mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) return reasonOf(errno);
+#endif
+    if (!fs::is_directory(target, ec)) return reasonOf(ENOTDIR);
+    return "";
+}
+
 }  // namespace zp

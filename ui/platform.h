@@ -7,6 +7,7 @@
 #include "ui/dialog_description.h"
 #include "ui/geometry.h"
 #include "ui/image.h"
+#include "ui/settings_source.h"
 
 namespace zp {
 
@@ -35,6 +36,10 @@ public:
     // The process.
     virtual std::string argumentText() = 0;
     virtual std::string programDirectory() = 0;  // no trailing separator
+    // Where the settings come from (chooseSettingsFile picks the file), and a speed code
+    // given for this run only. By default a portable copy that keeps its settings file.
+    virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
+    virtual std::string speedForThisRun() { return ""; }
     virtual int runningCopies() = 0;             // this copy included
     virtual void end() = 0;                      // nothing is delivered after this
 

@@ -5,6 +5,7 @@
 
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/settings_source.h"
 
 namespace zp {
 
@@ -17,6 +18,9 @@ inline constexpr const char* PathSeparator = "/";
 struct AppObject {
     std::string Path;     // the program's directory, without a trailing separator
     std::string Command;  // the argument text
+    zp::SettingsSource SettingsSource;  // where this copy's settings may live
+    SettingsFile Settings;          // the file the program chose from SettingsSource
+    std::string SpeedForThisRun;    // a speed code that overrides the file ("" for none)
 };
 
 struct ScreenObject {

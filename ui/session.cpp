@@ -33,6 +33,8 @@ void Session::start() {
 
     App.Path = platform_.programDirectory();
     App.Command = platform_.argumentText();
+    App.SettingsSource = platform_.settingsSource();
+    App.SpeedForThisRun = platform_.speedForThisRun();
     const ScreenMetrics m = platform_.screen();
     Screen.TwipsPerPixelX = m.twipsPerPixelX;
     Screen.TwipsPerPixelY = m.twipsPerPixelY;

@@ -23,6 +23,11 @@ public:
         int runningCopies = 1;  // copies of the program counted as running, this one included
         int frameInterval = 0;  // ms between frames in a transition; 0: only at events
         bool decodeInParallel = false;  // the pictures of a set decode side by side, as on Qt
+        // Where the settings come from: a portable copy's file in programDirectory by default.
+        bool installed = false;
+        std::string userSettingsDirectory;
+        std::string settingsFile;
+        std::string speedForThisRun;
     };
 
     explicit HeadlessPlatform(Options options);
@@ -59,6 +64,10 @@ public:
     int frameInterval() override { return options_.frameInterval; }
     std::string argumentText() override { return options_.argumentText; }
     std::string programDirectory() override { return options_.programDirectory; }
+    SettingsSource settingsSource() override {
+        return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile};
+    }
+    std::string speedForThisRun() override { return options_.speedForThisRun; }
     int runningCopies() override { return options_.runningCopies; }
     void end() override;
     ScreenMetrics screen() override;
