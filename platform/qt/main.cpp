@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/process_info.h"
+#include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
 
 namespace {
@@ -31,12 +32,22 @@ void holdStartupMessages(QtMsgType type, const QMessageLogContext&, const QStrin
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The arguments are read before anything else: help, the version and a mistake need
+    // no display and open no window.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    zp::qt::ParsedCommandLine parsed = zp::qt::parseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+    if (parsed.outcome != zp::qt::ParsedCommandLine::Outcome::Run) {
+        const bool failed = parsed.outcome == zp::qt::ParsedCommandLine::Outcome::FailAndExit;
+        std::fputs(parsed.text.c_str(), failed ? stderr : stdout);
+        return failed ? 2 : 0;
+    }
     if (!zp::qt::displayAvailable()) {
-        std::fputs("z_palto: no display to show the saver on (DISPLAY and WAYLAND_DISPLAY are unset)\n", stderr);
+        const bool dialog = !parsed.commandLine.argumentText.empty();
+        std::fputs(dialog ? "z_palto: no display to show the settings dialog on (DISPLAY and WAYLAND_DISPLAY are unset)\n"
+                          : "z_palto: no display to show the saver on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+                   stderr);
         return 1;
     }
-    std::vector<std::string> args(argv + 1, argv + argc);
-    zp::qt::CommandLine commandLine = zp::qt::parseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
 
     // The saver needs what only X offers a client: a window above all others, the keyboard
     // and pointer grabbed. Under Wayland that is XWayland's to give.
@@ -44,7 +55,9 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     qInstallMessageHandler(holdStartupMessages);
-    QApplication app(argc, argv);
+    // Every argument has been read above; Qt's own (-display, -platform, ...) are not taken.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     qInstallMessageHandler(nullptr);
     for (const std::string& m : heldMessages) std::fprintf(stderr, "%s\n", m.c_str());
     heldMessages.clear();
@@ -54,6 +67,6 @@ int main(int argc, char** argv) {
 #ifdef ZP_HAVE_ICON
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
 #endif
-    zp::qt::QtPlatform platform(std::move(commandLine));
+    zp::qt::QtPlatform platform(std::move(parsed.commandLine));
     return platform.run();
 }

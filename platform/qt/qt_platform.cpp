@@ -16,7 +16,15 @@
 
 namespace zp::qt {
 
-QtPlatform::QtPlatform(CommandLine commandLine) : commandLine_(std::move(commandLine)) {
+#ifndef ZP_DATA_FROM_PROGRAM
+#define ZP_DATA_FROM_PROGRAM "../share/z_palto"
+#endif
+// Put there by the install rules alone: a copy beside it keeps its settings per user.
+constexpr const char* kInstalledMarker = "installed";
+
+QtPlatform::QtPlatform(CommandLine commandLine)
+    : commandLine_(std::move(commandLine)),
+      installedData_(installedDataDirectory(ZP_DATA_FROM_PROGRAM, kInstalledMarker)) {
     clock_.start();
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
@@ -93,7 +101,28 @@ void QtPlatform::wakeAt(int64_t ms) {
     wakeTimer_.start(static_cast<int>(delay));
 }
 
-std::string QtPlatform::programDirectory() { return zp::qt::programDirectory(); }
+// An installed copy finds its pictures and its default settings in its data directory.
+std::string QtPlatform::programDirectory() {
+    return installedData_ ? *installedData_ : zp::qt::programDirectory();
+}
+
+SettingsSource QtPlatform::settingsSource() {
+    SettingsSource s;
+    s.installed = installedData_.has_value();
+    s.programDirectory = programDirectory();
+    if (s.installed) s.userDirectory = userSettingsDirectory();
+    s.explicitFile = commandLine_.settingsFile;
+    return s;
+}
+
+// A copy drawing into a host window (XScreenSaver's preview or its daemon's window) stands
+// apart from the single-copy rule: it neither counts nor is counted.
+int QtPlatform::runningCopies() {
+    if (commandLine_.hostWindow) return 1;
+    const int copies = lock_.runningCopies();
+    if (copies >= 2) std::fputs("z_palto: another copy is already running; this one ends\n", stderr);
+    return copies;
+}
 
 void QtPlatform::end() {
     if (ended_) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/process_info.h"
+#include "platform/qt/command_line.h"
 #include "platform/x11/saver_window.h"
 #include "platform/posix/single_copy.h"
 #include "ui/platform.h"
@@ -41,7 +42,9 @@ public:
     int frameInterval() override { return kFrameIntervalMs; }
     std::string argumentText() override { return commandLine_.argumentText; }
     std::string programDirectory() override;
-    int runningCopies() override { return lock_.runningCopies(); }
+    SettingsSource settingsSource() override;
+    std::string speedForThisRun() override { return commandLine_.speed; }
+    int runningCopies() override;
     void end() override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
@@ -67,6 +70,7 @@ private:
     bool embedded() const { return hostWindow_ != nullptr; }
 
     CommandLine commandLine_;
+    std::optional<std::string> installedData_;  // an installed copy's data directory
     SingleCopyLock lock_;
     QElapsedTimer clock_;
     QTimer wakeTimer_;

@@ -40,15 +40,15 @@ add_custom_target(z_palto_data ALL
   COMMENT "Copying the bundled pictures next to Z_PALTO.SCR")
 add_dependencies(z_palto_data z_palto_scr)
 
-# A test program: a parent window for the saver's preview.
-add_executable(zp_preview_host WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/preview_host.cpp)
-set_target_properties(zp_preview_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(zp_preview_host PRIVATE shell32)
-target_compile_definitions(zp_preview_host PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-target_link_options(zp_preview_host PRIVATE -static -municode -mwindows)
-
-# Another: closes the saver's window the way the window system would.
-add_executable(zp_close_saver WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/close_saver.cpp)
-set_target_properties(zp_close_saver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_compile_definitions(zp_close_saver PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-target_link_options(zp_close_saver PRIVATE -static -municode -mwindows)
+# Small programs the Wine tests drive, next to nothing else: tests/win32/NAME.cpp.
+function(zp_test_program name)
+  add_executable(zp_${name} WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/${name}.cpp)
+  set_target_properties(zp_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(zp_${name} PRIVATE ${ARGN})
+  target_compile_definitions(zp_${name} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_link_options(zp_${name} PRIVATE -static -municode -mwindows)
+endfunction()
+zp_test_program(preview_host shell32)     # a parent window for the saver's preview
+zp_test_program(settings_host shell32)    # an owner window for the settings dialog
+zp_test_program(close_saver)              # closes the saver's window as the window system would
+zp_test_program(take_foreground)          # takes the foreground from the saver

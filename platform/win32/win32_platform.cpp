@@ -93,6 +93,8 @@ int Win32Platform::runningCopies() {
 }
 
 void Win32Platform::end() {
+    // The owner comes back before the dialog goes, so the window system activates it.
+    if (disabledOwner_) EnableWindow(disabledOwner_, TRUE);
     // Leave the count as it was before this copy; the process and its windows go at once.
     if (copies_) WaitForSingleObject(copies_, 0);
     ExitProcess(0);
@@ -131,9 +133,16 @@ void Win32Platform::present(const Image& frame, std::span<const Rect> damage) {
 }
 
 void Win32Platform::showDialog(const DialogDescription& description) {
-    // The owner the service names may be gone already; then the dialog stands alone.
-    HWND owner = reinterpret_cast<HWND>(request_.window);
-    dialog_ = std::make_unique<DialogWindow>(instance_, *session_, description, IsWindow(owner) ? owner : nullptr);
+    // Modal to the window the service names, or else to the foreground window: the owner
+    // takes no input while the dialog is up, so its "Settings" button cannot start a second
+    // copy. The owner may be gone already; then the dialog stands alone.
+    HWND owner = request_.window ? reinterpret_cast<HWND>(request_.window) : GetForegroundWindow();
+    if (!IsWindow(owner)) owner = nullptr;
+    dialog_ = std::make_unique<DialogWindow>(instance_, *session_, description, owner);
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        disabledOwner_ = owner;
+    }
 }
 
 void Win32Platform::setDialogFocus(int controlId) {

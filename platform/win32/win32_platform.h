@@ -50,6 +50,7 @@ private:
     HANDLE copies_ = nullptr;  // named semaphore whose count is the number of running copies
     int copiesFound_ = 1;
     int previewCursor_ = 0;    // a preview leaves the real pointer alone
+    HWND disabledOwner_ = nullptr;  // the settings dialog's owner while the dialog is up
     std::unique_ptr<SaverWindow> saver_;
     std::unique_ptr<PreviewWindow> preview_;
     std::unique_ptr<DialogWindow> dialog_;

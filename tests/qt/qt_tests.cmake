@@ -8,6 +8,7 @@ if(zp_have_qt_tools)
     test_saver.SingleCopy
     test_saver.TerminationSignals
     test_dialog.Dialog
+    test_command_line.Options
     test_environment.NoDisplay
     test_environment.ArgumentText
     test_environment.XScreenSaverWindow

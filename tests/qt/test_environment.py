@@ -16,31 +16,46 @@ BLACK = (0, 0, 0)
 
 
 class NoDisplay(unittest.TestCase):
-    def run_without(self, **extra):
+    RUN_SAVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "run-saver")
+
+    def run_without(self, args=(), command=None, **extra):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(extra)
         with tempfile.TemporaryDirectory() as runtime:
             env["XDG_RUNTIME_DIR"] = runtime
-            return subprocess.run([BIN], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                  timeout=10, cwd=runtime)
+            return subprocess.run([command or BIN, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, timeout=10, cwd=runtime)
 
     def test_one_clear_line_and_status_1(self):
-        for name, extra in (("nothing set", {}), ("an unreachable display", {"DISPLAY": ":64999"})):
+        for name, args, extra, word in (("nothing set", (), {}, "saver"),
+                                        ("an unreachable display", (), {"DISPLAY": ":64999"}, "display"),
+                                        ("the dialog", ("/c",), {}, "dialog")):
             with self.subTest(name):
-                out = self.run_without(**extra)
+                out = self.run_without(args, **extra)
                 self.assertEqual(out.returncode, 1, "ends with status 1, not by a signal")
                 lines = out.stderr.strip().splitlines()
                 self.assertEqual(len(lines), 1, out.stderr)
                 self.assertIn("display", lines[0])
+                self.assertIn(word, lines[0])
                 self.assertEqual(out.stdout, "")
+
+    def test_run_saver_with_the_dialog_switch_says_it_needs_a_display(self):
+        if os.path.realpath(BIN) != os.path.realpath(os.path.join(os.path.dirname(self.RUN_SAVER), "..", "build",
+                                                                  "linux", "bin", "z_palto")):
+            self.skipTest("scripts/run-saver runs build/linux/bin of this checkout, not ZP_QT_BIN")
+        out = self.run_without(("/c",), command=self.RUN_SAVER)
+        self.assertEqual(out.returncode, 1, out.stderr)
+        self.assertIn("settings dialog", out.stderr)
+        self.assertEqual(len(out.stderr.strip().splitlines()), 1, out.stderr)
 
 
 class ArgumentText(DesktopCase):
-    # The arguments joined by single blanks: only a lone configure switch opens the dialog.
+    # A configure switch opens the dialog; the saver's own forms run it (anything else is a
+    # mistake: test_command_line).
     CASES = [
         (["/c"], "dialog"), (["/C"], "dialog"), (["-c"], "dialog"), (["-C"], "dialog"),
-        ([], "saver"), (["/s"], "saver"), (["/c:123"], "saver"), (["c"], "saver"), (["-root"], "saver"),
-        (["/c", "x"], "saver"), (["/c", ""], "saver"), (["/c "], "saver"),
+        (["--speed", "1", "/c"], "dialog"),
+        ([], "saver"), (["-root"], "saver"), (["--root"], "saver"), (["--speed", "2"], "saver"),
     ]
 
     def test_mode_by_argument_text(self):

@@ -114,15 +114,37 @@ class SingleCopy(DesktopCase):
     def test_a_second_copy_ends_at_once_and_leaves_the_first(self):
         first = self.start_saver(self.program_dir("first"))
         second_dir = self.program_dir("second")
-        for args in ([], ["/c"], ["/s"]):
+        for args in ([], ["/c"], ["-root"]):
             with self.subTest(args=args):
                 other = self.start(second_dir, args)
                 self.assertEnds(other, within=2.0)
+                self.assertEqual(other.stderr().strip().splitlines(),
+                                 ["z_palto: another copy is already running; this one ends"])
                 self.assertEqual(self.xs.windows("Form1"), [first.saver])
                 self.assertEqual(self.xs.windows("MIRAVEX ﾎﾟﾙｶﾞ  設定"), [])
         self.assertTrue(first.running())
         self.assertEqual(self.xs.focused_window(), first.saver)
         self.assertFalse(self.xs.cursor_visible())
+
+    def test_copies_in_host_windows_stand_apart(self):
+        # A preview starts while the full-screen copy runs, and the full-screen copy starts
+        # while a preview runs; each draws.
+        d = self.program_dir()
+        first = self.start_saver(d)
+        host = self.xs.host_window(10, 10, 200, 150)
+        preview = self.start(d, ["-window-id", str(host)])
+        self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id", str(host)).stdout),
+                        "the preview was refused")
+        self.assertTrue(preview.running())
+        self.send_signal(first)
+        self.assertEnds(first)
+        again = self.start_saver(d)
+        self.assertTrue(again.running())
+        self.assertTrue(preview.running())
+        self.send_signal(preview)
+        self.send_signal(again)
+        self.assertEnds(preview)
+        self.assertEnds(again)
 
     def test_without_a_runtime_directory_the_lock_is_in_tmp(self):
         d = self.program_dir()

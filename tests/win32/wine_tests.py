@@ -220,6 +220,68 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
         check(settings(scr) == b'2\r\n', 'closing the dialog wrote %r' % settings(scr))
 
 
+CANCEL_CENTRE = (338 + 234 + 48, 210 + 73 + 17)
+
+
+def host_lines(status):
+    return open(status).read().split('\n') if os.path.exists(status) else []
+
+
+def test_configure(prefix, scr, host, *_):
+    """The desktop's settings asking for the dialog: with its window's handle, with none
+    (the foreground window owns it) and the shell's Configure verb, an empty command line.
+    The owner takes no input while the dialog is up and gets it back after."""
+    settings_host = os.path.join(os.path.dirname(host), 'zp_settings_host.exe')
+    cases = [('/c:#', CANCEL_CENTRE, b'2 as before'), ('/c', OK_CENTRE, b'2\r\n'), ('', OK_CENTRE, b'2\r\n'),
+             ('-C #', CANCEL_CENTRE, b'2 as before')]
+    with Session(prefix, 'configure') as s:
+        scr = install(s, scr)
+        for n, (args, button, written) in enumerate(cases):
+            with open(os.path.join(os.path.dirname(scr), 'Z_Palto.ini'), 'wb') as f:
+                f.write(b'2 as before')
+            status = os.path.join(s.dir, 'status%d' % n)
+            s.xdotool('mousemove', '700', '550')
+            proc = s.wine(settings_host, windows_path(scr), windows_path(status), args, cwd=s.dir)
+            wait_for('the dialog for "%s"' % args, lambda: s.window_named(DIALOG_TITLE))
+            wait_for('the owner disabled for "%s"' % args, lambda: 'enabled 0' in host_lines(status), timeout=5)
+            time.sleep(0.3)
+            s.xdotool('mousemove', *map(str, button), 'click', '1')
+            ended = wait_for('the saver to end for "%s"' % args,
+                             lambda: next((l for l in host_lines(status) if l.startswith('saver-ended')), None),
+                             timeout=10)
+            check(ended == 'saver-ended 0 1', '"%s": the saver ended as "%s" (status, owner enabled)' % (args, ended))
+            check(ended_within(proc, 5), 'the settings host did not end')
+            check(settings(scr) == written, '"%s" left the settings file as %r' % (args, settings(scr)))
+
+
+def test_refused(prefix, scr, *_):
+    """A preview request with no window to draw in ends at once, showing nothing."""
+    with Session(prefix, 'refused') as s:
+        scr = install(s, scr)
+        for args in (['/p'], ['/p', '0'], ['/p', 'abc'], ['/l:']):
+            proc = s.wine(scr, *args)
+            shown = []
+            while proc.poll() is None:
+                shown += s.windows().values()
+                time.sleep(0.05)
+            check(proc.returncode == 2, '"%s" ended with status %d' % (' '.join(args), proc.returncode))
+            check(not shown, '"%s" showed %s' % (' '.join(args), shown))
+
+
+def test_deactivate(prefix, scr, host, *_):
+    """Another program taking the foreground ends the run."""
+    taker = os.path.join(os.path.dirname(host), 'zp_take_foreground.exe')
+    with Session(prefix, 'deactivate') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '100', '100')
+        saver, _ = start_saver(s, scr, '/s')
+        time.sleep(1.5)
+        check(saver.poll() is None, 'the saver ended by itself')
+        proc = s.wine(taker)
+        check(ended_within(proc, 10) and proc.returncode == 0, 'the helper did not get the foreground')
+        check(ended_within(saver, 5), 'the saver kept running without the foreground')
+
+
 def test_dialog_write_fails(prefix, scr, *_):
     with Session(prefix, 'dialog-fail') as s:
         scr = install(s, scr, speed=None)
@@ -297,7 +359,8 @@ def cleanup(prefix_file):
 
 
 TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
-         'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview}
+         'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview, 'configure': test_configure,
+         'refused': test_refused, 'deactivate': test_deactivate}
 
 
 def main(argv):
