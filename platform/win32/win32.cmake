@@ -52,3 +52,4 @@ zp_test_program(preview_host shell32)     # a parent window for the saver's prev
 zp_test_program(settings_host shell32)    # an owner window for the settings dialog
 zp_test_program(close_saver)              # closes the saver's window as the window system would
 zp_test_program(take_foreground)          # takes the foreground from the saver
+zp_test_program(read_message shell32)     # reads the text of a message box

@@ -41,11 +41,12 @@ def huge_png_header():
             chunk(b'IDAT', zlib.compress(b'\0' * 64)) + chunk(b'IEND', b''))
 
 
-def install(session, scr, speed=b'0\r\n'):
-    """The saver in a directory whose name is not ASCII, with small pictures of the test's
-    own: PNG and BMP by content whatever the name, a file of garbage and an oversized one."""
-    where = os.path.join(session.dir, 'ゾーン テスト')
-    os.mkdir(where)
+def install(session, scr, speed=b'0\r\n', where='ゾーン テスト'):
+    """The saver in a directory whose name is not ASCII (by default), with small pictures of
+    the test's own: PNG and BMP by content whatever the name, a file of garbage and an
+    oversized one."""
+    where = os.path.join(session.dir, where)
+    os.makedirs(where)
     shutil.copy(scr, os.path.join(where, 'Z_PALTO.SCR'))
     files = {'Z_Palto0.dat': png(*P0_SIZE, p0), 'Z_Palto5.dat': b'not a picture at all',
              'Z_Palto6.dat': huge_png_header(),
@@ -282,24 +283,51 @@ def test_deactivate(prefix, scr, host, *_):
         check(ended_within(saver, 5), 'the saver kept running without the foreground')
 
 
-def test_dialog_write_fails(prefix, scr, *_):
+# A user who reads Japanese: Wine takes the user's language from the locale's name.
+JAPANESE_USER = {'LANG': 'ja_JP.UTF-8', 'LC_ALL': 'ja_JP.UTF-8'}
+ERROR_ACCESS_DENIED = 5
+
+
+def test_dialog_write_fails(prefix, scr, host, *_):
+    """OK on a settings file that cannot be replaced: a message box gives the reason in the
+    system's words and the user's language, the program ends once it is read, and nothing
+    is touched."""
+    reader = os.path.join(os.path.dirname(host), 'zp_read_message.exe')
+
+    def directory(ini):
+        os.mkdir(ini)  # a directory where the file should be
+
+    def read_only(ini):
+        with open(ini, 'wb') as f:
+            f.write(b'0 kept')
+        os.chmod(ini, 0o444)  # Wine gives it the read-only attribute; root could write it
+
     with Session(prefix, 'dialog-fail') as s:
-        scr = install(s, scr, speed=None)
-        ini = os.path.join(os.path.dirname(scr), 'Z_Palto.ini')
-        os.mkdir(ini)  # a directory where the file should be: it cannot be replaced
-        s.xdotool('mousemove', '700', '550')
-        dialog = s.wine(scr, '/c')
-        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
-        time.sleep(0.3)
-        s.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
-        # The reason comes in a message box; the program ends when it is dismissed.
-        wait_for('the message box', lambda: len(s.windows()) >= 2)
-        check(dialog.poll() is None, 'the program ended before the message box was read')
-        time.sleep(0.3)
-        s.xdotool('key', 'Return')
-        check(ended_within(dialog, 5), 'the program did not end after the message box')
-        check(os.path.isdir(ini) and not os.listdir(ini), 'the settings directory was touched')
-        check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
+        for name, make in (('directory', directory), ('read-only', read_only)):
+            scr = install(s, scr, speed=None, where=name)
+            ini = os.path.join(os.path.dirname(scr), 'Z_Palto.ini')
+            make(ini)
+            before = open(ini, 'rb').read() if os.path.isfile(ini) else None
+            s.xdotool('mousemove', '700', '550')
+            dialog = s.wine(scr, '/c', env=JAPANESE_USER)
+            wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+            time.sleep(0.3)
+            s.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
+            # The reason comes in a message box; the program ends when it is dismissed.
+            text_file = os.path.join(s.dir, name + '.txt')
+            reading = s.wine(reader, windows_path(text_file), str(ERROR_ACCESS_DENIED), env=JAPANESE_USER)
+            check(ended_within(reading, 15) and reading.returncode == 0, '%s: no message box' % name)
+            box, _, system = open(text_file, encoding='utf-8').read().partition('\n--system--\n')
+            check(box.startswith('設定を保存できませんでした。') and system and system in box and
+                  'Permission denied' not in box, '%s: the message box says %r, not %r' % (name, box, system))
+            check(dialog.poll() is None, 'the program ended before the message box was read')
+            s.xdotool('key', 'Return')
+            check(ended_within(dialog, 5), 'the program did not end after the message box')
+            if before is None:
+                check(os.path.isdir(ini) and not os.listdir(ini), 'the settings directory was touched')
+            else:
+                check(open(ini, 'rb').read() == before, 'the read-only file was written')
+            check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
 
 
 def test_preview(prefix, scr, host, *_):
