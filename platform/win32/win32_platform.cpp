@@ -7,6 +7,7 @@
 
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
+#include "ui/trace.h"
 #include "startup/form1_events.h"
 
 namespace zp::win32 {
@@ -30,11 +31,21 @@ Win32Platform::~Win32Platform() = default;
 
 int Win32Platform::run() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (request_.mode != Request::Mode::Configure) timeBeginPeriod(1);  // wake-ups to the millisecond
     session_ = std::make_unique<Session>(*this, ProgramEvents());
     session_->start();
+    holdFineTimer(session_->transitionRunning());
     loop();
     return 0;
+}
+
+// Frames of a transition come every few milliseconds and need the system timer at 1 ms;
+// between transitions the saver waits seconds, and the coarse default costs less power.
+void Win32Platform::holdFineTimer(bool hold) {
+    if (hold == fineTimer_) return;
+    if (hold) timeBeginPeriod(1);
+    else timeEndPeriod(1);
+    fineTimer_ = hold;
+    trace("fine-timer", hold ? 1 : 0, now());
 }
 
 void Win32Platform::loop() {
@@ -57,6 +68,7 @@ void Win32Platform::loop() {
         if (wake_ >= 0 && now() >= wake_) {
             wake_ = -1;
             session_->wake();
+            holdFineTimer(session_->transitionRunning());
         }
     }
 }

@@ -288,6 +288,28 @@ JAPANESE_USER = {'LANG': 'ja_JP.UTF-8', 'LC_ALL': 'ja_JP.UTF-8'}
 ERROR_ACCESS_DENIED = 5
 
 
+def test_power(prefix, scr, *_):
+    """The 1 ms system timer is held only while a transition runs: from the first tick,
+    which starts picture 0's transition, to its end; at the slow speed nothing else happens
+    before 21 s."""
+    with Session(prefix, 'power') as s:
+        scr = install(s, scr)
+        trace = os.path.join(s.dir, 'trace')
+        s.xdotool('mousemove', '100', '100')
+        saver = s.wine(scr, '/s', env={'ZP_TRACE': windows_path(trace)})
+
+        def events():
+            lines = open(trace).read().split('\n') if os.path.exists(trace) else []
+            return [l.split()[1:] for l in lines if l]
+        wait_for('the first transition to end', lambda: any(e[0] == 'done' for e in events()), timeout=10)
+        time.sleep(1.0)
+        timer = [(e[0], e[1]) for e in events() if e[0] in ('tick', 'fine-timer', 'done')]
+        check(timer == [('tick', '1'), ('fine-timer', '1'), ('done', '0'), ('fine-timer', '0')],
+              'the fine timer is not held for the transition alone: %s' % timer)
+        s.xdotool('mousemove', '105', '100')
+        check(ended_within(saver, 5), 'a real mouse movement did not end the saver')
+
+
 def test_dialog_write_fails(prefix, scr, host, *_):
     """OK on a settings file that cannot be replaced: a message box gives the reason in the
     system's words and the user's language, the program ends once it is read, and nothing
@@ -388,7 +410,7 @@ def cleanup(prefix_file):
 
 TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
          'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview, 'configure': test_configure,
-         'refused': test_refused, 'deactivate': test_deactivate}
+         'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power}
 
 
 def main(argv):
