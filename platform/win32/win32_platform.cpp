@@ -2,9 +2,12 @@
 
 #include <mmsystem.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/win32/install_location.h"
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
 #include "ui/trace.h"
@@ -91,6 +94,58 @@ std::string Win32Platform::programDirectory() {
     }
     const auto slash = path.find_last_of(L"\\/");
     return narrow(slash == std::wstring::npos ? std::wstring_view(L".") : std::wstring_view(path).substr(0, slash));
+}
+
+namespace {
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    std::wstring out;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = path;
+    CoTaskMemFree(path);
+    return out;
+}
+
+// Where the installer recorded the program, for this user and for all users.
+std::vector<std::string> recordedInstallDirectories() {
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + widen(kProductKey);
+    std::vector<std::string> out;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        wchar_t value[MAX_PATH * 2] = {};
+        DWORD size = sizeof(value) - sizeof(wchar_t);
+        if (RegGetValueW(root, key.c_str(), L"InstallLocation", RRF_RT_REG_SZ, nullptr, value, &size) ==
+            ERROR_SUCCESS)
+            out.push_back(narrow(value));
+    }
+    return out;
+}
+
+std::string longForm(const std::string& path) {
+    const std::wstring wide = widen(path);
+    const DWORD n = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    if (n == 0) return path;
+    std::wstring out(n, L'\0');
+    const DWORD written = GetLongPathNameW(wide.c_str(), out.data(), n);
+    if (written == 0 || written >= n) return path;
+    out.resize(written);
+    return narrow(out);
+}
+
+}  // namespace
+
+// An installed copy keeps its settings in the user's roaming application data, where the
+// user may write, and reads the installed default next to the program until then.
+SettingsSource Win32Platform::settingsSource() {
+    SettingsSource source;
+    source.programDirectory = programDirectory();
+    std::vector<std::string> places;
+    for (REFKNOWNFOLDERID id : {FOLDERID_Windows, FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86})
+        if (const std::wstring place = knownFolder(id); !place.empty()) places.push_back(narrow(place));
+    source.installed =
+        isInstalledCopy(longForm(source.programDirectory), recordedInstallDirectories(), places);
+    if (const std::wstring data = knownFolder(FOLDERID_RoamingAppData); source.installed && !data.empty())
+        source.userDirectory = narrow(data) + "\\" + kProductKey;
+    return source;
 }
 
 int Win32Platform::runningCopies() {

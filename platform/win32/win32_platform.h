@@ -26,6 +26,7 @@ public:
     int frameInterval() override;
     std::string argumentText() override { return request_.sessionText; }
     std::string programDirectory() override;
+    SettingsSource settingsSource() override;
     int runningCopies() override;
     [[noreturn]] void end() override;
     ScreenMetrics screen() override;
