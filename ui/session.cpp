@@ -26,8 +26,8 @@ void Session::start() {
     trace("start");
     makeForm1(Form1);
     Form1.Timer1.attach(this);
-    Form1.FXImage_Mask.attach(this, &compositor_);
-    for (auto& c : Form1.FXImage) c.attach(this, &compositor_);
+    Form1.FXImage_Mask.attach(this, &compositor_, &reveals_);
+    for (auto& c : Form1.FXImage) c.attach(this, &compositor_, &reveals_);
     for (auto& b : Form1.PicBuf) b.attach(&images_);
     Form1.PicBuf_Mask.attach(&images_);
 

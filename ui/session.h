@@ -84,6 +84,7 @@ private:
     Platform& platform_;
     EventTable events_;
     ImageStore images_;
+    RevealCache reveals_;
     Compositor compositor_;
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;

@@ -28,4 +28,4 @@ if(TARGET zp_pictures AND DEFINED ZP_ICON_PNG)
   set(ZP_QT_HAVE_ICON ON)
 endif()
 
-include(platform/qt/install.cmake)
+include(resources/linux/install.cmake)

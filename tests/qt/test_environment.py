@@ -204,7 +204,7 @@ class SeveralMonitors(DesktopCase):
 
 
 class Installed(DesktopCase):
-    def test_make_install_then_run_through_the_link(self):
+    def test_make_install_then_run_through_each_way_in(self):
         build = os.environ.get("ZP_BUILD_DIR")
         if not build:
             self.skipTest("ZP_BUILD_DIR is not set")
@@ -212,30 +212,27 @@ class Installed(DesktopCase):
         out = subprocess.run(["cmake", "--install", build, "--prefix", prefix], stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, text=True)
         self.assertEqual(out.returncode, 0, out.stdout)
-        lib = os.path.join(prefix, "lib", "z_palto")
-        link = os.path.join(prefix, "bin", "z_palto")
-        self.assertTrue(os.access(os.path.join(lib, "z_palto"), os.X_OK))
-        self.assertEqual(os.readlink(link), "../lib/z_palto/z_palto")
+        data = os.path.join(prefix, "share", "z_palto")
         with open(os.path.join(prefix, "share", "applications", "z_palto.desktop"), encoding="utf-8") as f:
             entry = f.read().splitlines()
         self.assertIn("Name=Z_Palto", entry)
-        self.assertIn(f"Exec={link} /c", entry)
+        self.assertIn("Exec=z_palto /c", entry)
         xml = ElementTree.parse(os.path.join(prefix, "share", "xscreensaver", "config", "z_palto.xml"))
         self.assertEqual(xml.getroot().get("name"), "z_palto")
 
-        # Started through the link, it finds its data next to the real program file.
-        xharness.write_pictures(lib)
-        with open(os.path.join(lib, "Z_Palto.ini"), "wb") as f:
-            f.write(b"2\r\n")
-        p = xharness.Program(self.xs, os.path.join(prefix, "bin"), (),
-                             {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home})
-        self.programs.append(p)
-        self.assertIsNotNone(p.window("Form1"))
-        wait_until(lambda: p.elapsed() > 2.8, 4)
-        cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2
-        self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
-        self.send_signal(p)
-        self.assertEnds(p)
+        # Started from bin or through XScreenSaver's link, it finds its data in share/z_palto.
+        xharness.write_pictures(data)
+        for way in ("bin", os.path.join("libexec", "xscreensaver")):
+            with self.subTest(way):
+                p = xharness.Program(self.xs, os.path.join(prefix, way), (),
+                                     {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home})
+                self.programs.append(p)
+                self.assertIsNotNone(p.window("Form1"))
+                wait_until(lambda: p.elapsed() > 2.8, 4)
+                cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2
+                self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
+                self.send_signal(p)
+                self.assertIsNotNone(p.wait(2.0))
 
 
 class WindowIcon(DesktopCase):
