@@ -56,6 +56,8 @@ protected:
 struct EventTable {
     void (*Form1_Load)(Program&) = nullptr;
     void (*Form1_Unload)(Program&, int16_t& Cancel) = nullptr;
+    // The window's size, or the size of a picture the layout uses, has changed.
+    void (*Form1_Resize)(Program&) = nullptr;
     void (*Picture1_KeyDown)(Program&, int16_t KeyCode, int16_t Shift) = nullptr;
     void (*Picture1_MouseDown)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
     void (*Picture1_MouseMove)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;

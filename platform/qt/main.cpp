@@ -11,6 +11,7 @@
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "ui/image_loader.h"
 
 namespace {
 
@@ -68,5 +69,12 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine));
-    return platform.run();
+    const int status = platform.run();
+    // A picture still loading (a hung file, a slow decoder) does not hold up the end: the
+    // windows are gone and the pointer is back, so the process ends as it stands.
+    if (zp::pictureLoadsRunning()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

@@ -168,7 +168,12 @@ void QtPlatform::applyCursor() {
     cursorHidden_ = hide;
 }
 
-Image QtPlatform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithQt(bytes); }
+PictureDecoder QtPlatform::pictureDecoder() { return decodePictureWithQt; }
+
+// From the loading thread: the pictures are taken on this one, between other reports.
+void QtPlatform::picturesArrived() {
+    QMetaObject::invokeMethod(this, [this] { deliver([](Session& s) { s.takePictures(); }); }, Qt::QueuedConnection);
+}
 
 void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (saver_) return;

@@ -48,8 +48,9 @@ public:
     void end() override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
-    Image decodeImage(std::span<const uint8_t> bytes) override;
-    bool decodesInParallel() override { return true; }  // Qt's image readers are reentrant
+    PictureDecoder pictureDecoder() override;
+    bool loadsInBackground() override { return true; }
+    void picturesArrived() override;
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;

@@ -34,6 +34,7 @@ Win32Platform::~Win32Platform() = default;
 
 int Win32Platform::run() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    thread_ = GetCurrentThreadId();
     session_ = std::make_unique<Session>(*this, ProgramEvents());
     session_->start();
     holdFineTimer(session_->transitionRunning());
@@ -64,6 +65,7 @@ void Win32Platform::loop() {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        if (picturesWaiting_.exchange(false)) session_->takePictures();
         if (preview()) {
             if (!IsWindow(reinterpret_cast<HWND>(request_.window))) end();
             if (preview_) preview_->follow();
@@ -184,7 +186,13 @@ int Win32Platform::showCursor(bool show) {
     return ShowCursor(show ? TRUE : FALSE);
 }
 
-Image Win32Platform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithWic(bytes); }
+PictureDecoder Win32Platform::pictureDecoder() { return decodePictureWithWic; }
+
+// From the loading thread: an empty message wakes the loop, which takes the pictures.
+void Win32Platform::picturesArrived() {
+    picturesWaiting_ = true;
+    PostThreadMessageW(thread_, WM_NULL, 0, 0);
+}
 
 void Win32Platform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (preview())

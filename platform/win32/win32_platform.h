@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <windows.h>
 
 #include <memory>
@@ -31,7 +32,9 @@ public:
     [[noreturn]] void end() override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
-    Image decodeImage(std::span<const uint8_t> bytes) override;
+    PictureDecoder pictureDecoder() override;
+    bool loadsInBackground() override { return true; }
+    void picturesArrived() override;
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;
@@ -49,6 +52,8 @@ private:
     std::unique_ptr<Session> session_;
     LARGE_INTEGER frequency_{}, origin_{};
     int64_t wake_ = -1;
+    DWORD thread_ = 0;                  // the one that runs the message loop
+    std::atomic<bool> picturesWaiting_{false};
     HANDLE copies_ = nullptr;  // named semaphore whose count is the number of running copies
     int copiesFound_ = 1;
     int previewCursor_ = 0;    // a preview leaves the real pointer alone
