@@ -25,6 +25,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/z_palto.rc PROPERTIES 
 
 add_executable(z_palto_scr WIN32
   ${zp_win32_dir}/main.cpp ${zp_win32_dir}/command_line.cpp ${zp_win32_dir}/dialog_window.cpp
+  ${zp_win32_dir}/install_location.cpp
   ${zp_win32_dir}/frame_buffer.cpp ${zp_win32_dir}/preview_window.cpp ${zp_win32_dir}/saver_window.cpp
   ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/win32_platform.cpp
   ${CMAKE_SOURCE_DIR}/resources/z_palto.rc)
@@ -32,7 +33,7 @@ set_target_properties(z_palto_scr PROPERTIES OUTPUT_NAME Z_PALTO SUFFIX .SCR)
 zp_include_root(z_palto_scr PRIVATE platform/win32)
 target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
 target_compile_definitions(z_palto_scr PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32)
+target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32 shell32)
 target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
 
 add_custom_target(z_palto_data ALL

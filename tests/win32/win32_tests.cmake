@@ -1,7 +1,9 @@
 # Tests of Z_PALTO.SCR, run from the Linux build: its command line here, and the program
 # itself, cross-built into build/win64, under Wine and read back from the file.
 add_executable(zp_win32_tests ${CMAKE_SOURCE_DIR}/tests/win32/command_line_test.cpp
-                              ${CMAKE_SOURCE_DIR}/platform/win32/command_line.cpp)
+                              ${CMAKE_SOURCE_DIR}/platform/win32/command_line.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/win32/install_location_test.cpp
+                              ${CMAKE_SOURCE_DIR}/platform/win32/install_location.cpp)
 zp_include_root(zp_win32_tests PRIVATE platform/win32)
 target_link_libraries(zp_win32_tests PRIVATE GTest::gtest GTest::gtest_main)
 gtest_discover_tests(zp_win32_tests DISCOVERY_MODE PRE_TEST)
@@ -25,7 +27,7 @@ if(zp_have_wine_tools)
   add_test(NAME win32.wine.prefix_cleanup COMMAND ${zp_python} ${zp_wine_tests} cleanup ${zp_prefix_file})
   set_tests_properties(win32.wine.prefix PROPERTIES FIXTURES_SETUP zp_wine TIMEOUT 180)
   set_tests_properties(win32.wine.prefix_cleanup PROPERTIES FIXTURES_CLEANUP zp_wine)
-  foreach(test run-mode formats copies dialog dialog-write-fails preview configure refused deactivate)
+  foreach(test run-mode formats copies dialog dialog-write-fails preview configure refused deactivate power user-settings)
     add_test(NAME win32.wine.${test}
              COMMAND ${zp_python} ${zp_wine_tests} ${test} ${zp_prefix_file} ${zp_scr} ${zp_preview_host}
                      ${CMAKE_CURRENT_BINARY_DIR}/dialog-wine.png)
