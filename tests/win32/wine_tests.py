@@ -288,6 +288,79 @@ JAPANESE_USER = {'LANG': 'ja_JP.UTF-8', 'LC_ALL': 'ja_JP.UTF-8'}
 ERROR_ACCESS_DENIED = 5
 
 
+def user_settings_dir(prefix):
+    """The prefix's %APPDATA%\\Z_Palto for the one user Wine runs as."""
+    users = [u for u in os.listdir(os.path.join(prefix, 'drive_c', 'users')) if u != 'Public']
+    check(len(users) == 1, 'the prefix has users %s' % users)
+    return os.path.join(prefix, 'drive_c', 'users', users[0], 'AppData', 'Roaming', 'Z_Palto')
+
+
+def ok_in_dialog(session, scr, *keys):
+    dialog = session.wine(scr, '/c')
+    wait_for('the dialog', lambda: session.window_named(DIALOG_TITLE))
+    time.sleep(0.3)
+    for key in keys:
+        session.xdotool('key', key)
+        time.sleep(0.2)
+    session.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
+    check(ended_within(dialog, 5), 'OK did not end the program')
+
+
+def test_user_settings(prefix, scr, *_):
+    """A copy in Program Files, in a directory the user may not write, keeps its settings in
+    the user's %APPDATA%\\Z_Palto, read before the installed file next to the program; the
+    file next to it is never written."""
+    user_dir = user_settings_dir(prefix)
+    installed = os.path.join(prefix, 'drive_c', 'Program Files', 'Z Palto test')
+    shutil.rmtree(user_dir, ignore_errors=True)
+    shutil.rmtree(installed, ignore_errors=True)
+    with Session(prefix, 'user-settings') as s:
+        try:
+            shutil.copytree(os.path.dirname(install(s, scr, speed=b'0\r\n')), installed)
+            scr = os.path.join(installed, 'Z_PALTO.SCR')
+            os.chmod(installed, 0o555)
+            files = sorted(os.listdir(installed))
+            user_file = os.path.join(user_dir, 'Z_Palto.ini')
+            s.xdotool('mousemove', '700', '550')
+            # No file of the user's yet: the installed "0" is selected, and OK writes it there.
+            ok_in_dialog(s, scr)
+            check(open(user_file, 'rb').read() == b'0\r\n', 'OK wrote %r for the user' % open(user_file, 'rb').read())
+            # The user's file comes first: "2" is selected, Up picks normal.
+            with open(user_file, 'wb') as f:
+                f.write(b'2 before')
+            ok_in_dialog(s, scr, 'Up')
+            check(open(user_file, 'rb').read() == b'1\r\n', 'OK wrote %r for the user' % open(user_file, 'rb').read())
+            check(settings(scr) == b'0\r\n', 'the installed settings file changed')
+            check(sorted(os.listdir(installed)) == files, 'files were added next to the installed program: %s' %
+                  sorted(set(os.listdir(installed)) - set(files)))
+        finally:
+            os.chmod(installed, 0o755)
+            shutil.rmtree(installed, ignore_errors=True)
+            shutil.rmtree(user_dir, ignore_errors=True)
+
+
+def test_power(prefix, scr, *_):
+    """The 1 ms system timer is held only while a transition runs: from the first tick,
+    which starts picture 0's transition, to its end; at the slow speed nothing else happens
+    before 21 s."""
+    with Session(prefix, 'power') as s:
+        scr = install(s, scr)
+        trace = os.path.join(s.dir, 'trace')
+        s.xdotool('mousemove', '100', '100')
+        saver = s.wine(scr, '/s', env={'ZP_TRACE': windows_path(trace)})
+
+        def events():
+            lines = open(trace).read().split('\n') if os.path.exists(trace) else []
+            return [l.split()[1:] for l in lines if l]
+        wait_for('the first transition to end', lambda: any(e[0] == 'done' for e in events()), timeout=10)
+        time.sleep(1.0)
+        timer = [(e[0], e[1]) for e in events() if e[0] in ('tick', 'fine-timer', 'done')]
+        check(timer == [('tick', '1'), ('fine-timer', '1'), ('done', '0'), ('fine-timer', '0')],
+              'the fine timer is not held for the transition alone: %s' % timer)
+        s.xdotool('mousemove', '105', '100')
+        check(ended_within(saver, 5), 'a real mouse movement did not end the saver')
+
+
 def test_dialog_write_fails(prefix, scr, host, *_):
     """OK on a settings file that cannot be replaced: a message box gives the reason in the
     system's words and the user's language, the program ends once it is read, and nothing
@@ -388,7 +461,8 @@ def cleanup(prefix_file):
 
 TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
          'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview, 'configure': test_configure,
-         'refused': test_refused, 'deactivate': test_deactivate}
+         'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
+         'user-settings': test_user_settings}
 
 
 def main(argv):
