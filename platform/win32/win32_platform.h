@@ -27,6 +27,7 @@ public:
     int frameInterval() override;
     std::string argumentText() override { return request_.sessionText; }
     std::string programDirectory() override;
+    SettingsSource settingsSource() override;
     int runningCopies() override;
     [[noreturn]] void end() override;
     ScreenMetrics screen() override;
@@ -44,6 +45,7 @@ public:
 private:
     bool preview() const { return request_.mode == Request::Mode::Preview; }
     void loop();
+    void holdFineTimer(bool hold);
 
     HINSTANCE instance_;
     Request request_;
@@ -55,6 +57,7 @@ private:
     HANDLE copies_ = nullptr;  // named semaphore whose count is the number of running copies
     int copiesFound_ = 1;
     int previewCursor_ = 0;    // a preview leaves the real pointer alone
+    bool fineTimer_ = false;   // timeBeginPeriod(1) in force
     HWND disabledOwner_ = nullptr;  // the settings dialog's owner while the dialog is up
     std::unique_ptr<SaverWindow> saver_;
     std::unique_ptr<PreviewWindow> preview_;

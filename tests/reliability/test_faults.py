@@ -67,16 +67,17 @@ def delayed_open(path, seconds):
 
 
 def program_pid(s):
-    """The program's own process: the launched one, or the child of strace."""
+    """The program's own process: the launched one, or the child of strace that runs it
+    (strace starts helpers of its own first)."""
     if not s.wrapper or s.wrapper[0] != "strace":
         return s.proc.pid
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         try:
             with open(f"/proc/{s.proc.pid}/task/{s.proc.pid}/children") as f:
-                children = f.read().split()
-            if children:
-                return int(children[0])
+                for child in f.read().split():
+                    if os.path.basename(os.readlink(f"/proc/{child}/exe")) == "z_palto":
+                        return int(child)
         except OSError:
             pass
         time.sleep(0.01)
@@ -132,11 +133,6 @@ def picture_set_one(directory, name, data, pad_to=0):
 
 @unittest.skipUnless(os.access(PROGRAM, os.X_OK), "the desktop program is not built")
 class Faults(unittest.TestCase):
-    def setUp(self):
-        self.x = Xvfb(640, 480)
-        self.addCleanup(self.x.stop)
-        self.env = dict(os.environ, DISPLAY=self.x.display)
-
     def pictures(self, make):
         d = tempfile.mkdtemp(prefix="zp-faults-")
         self.addCleanup(shutil.rmtree, d, True)
@@ -154,6 +150,10 @@ class Faults(unittest.TestCase):
             time.sleep(0.002)
         return time.monotonic() - start
 
+    def stderr(self, s):
+        with open(os.path.join(s.dir, "stderr.txt"), errors="replace") as f:
+            return f.read()
+
     def windows_shown(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "z_palto"], env=self.env,
                              capture_output=True, text=True).stdout
@@ -162,11 +162,18 @@ class Faults(unittest.TestCase):
     def test_every_fault_ends_at_once_within_the_budget_and_the_next_launch_runs(self):
         if not shutil.which("strace"):
             self.skipTest("strace is not installed")
+        only = os.environ.get("ZP_FAULTS_ONLY")  # a case's name, to run it alone by hand
         for case in CASES:
+            if only and case["name"] != only:
+                continue
             with self.subTest(case["name"]):
                 self.run_case(case)
 
     def run_case(self, case):
+        # A display of its own, so that what one case leaves behind cannot touch the next.
+        self.x = Xvfb(640, 480)
+        self.addCleanup(self.x.stop)
+        self.env = dict(os.environ, DISPLAY=self.x.display)
         pictures = self.pictures(case["pictures"])
         runtime = tempfile.mkdtemp(prefix="zp-run-")
         self.addCleanup(shutil.rmtree, runtime, True)
@@ -178,7 +185,7 @@ class Faults(unittest.TestCase):
         pid = program_pid(s)
         event, count = case["wait"]
         s.wait_for(event, count, timeout=60)
-        self.assertFalse(gone(pid), "the program ended by itself")
+        self.assertFalse(gone(pid), f"the program ended by itself: {s.trace()} {self.stderr(s)}")
         self.assertEqual(len(self.windows_shown()), 1, "no saver window on the screen")
         arrived = [t for t in s.trace() if t[1] == "picture"]
         if "missing" in case:
@@ -195,8 +202,7 @@ class Faults(unittest.TestCase):
         if "wrapper" not in case or case["wrapper"](s.dir)[0] != "strace":
             expected = -signal.SIGTERM if case["end"] == "SIGTERM" else 0
             self.assertEqual(s.proc.wait(5), expected)
-        with open(os.path.join(s.dir, "stderr.txt"), errors="replace") as f:
-            self.assertNotIn("Aborted", f.read())
+        self.assertNotIn("Aborted", self.stderr(s))
         self.assertEqual(s.trace()[-1][1], "exit", "it did not end through its clean-up")
         s.stop()
 
@@ -207,6 +213,7 @@ class Faults(unittest.TestCase):
         after.wait_for("tick", 1)
         self.assertIsNone(after.proc.poll(), "the next launch did not keep running")
         after.stop()
+        self.x.stop()
 
 
 if __name__ == "__main__":
