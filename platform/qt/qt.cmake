@@ -4,6 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(z_palto
   platform/qt/main.cpp
   platform/qt/command_line.cpp
+  platform/qt/fitted_frame.cpp
   platform/qt/qt_platform.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp

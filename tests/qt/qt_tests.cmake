@@ -7,6 +7,7 @@ if(zp_have_qt_tools)
     test_saver.SaverInput
     test_saver.SingleCopy
     test_saver.TerminationSignals
+    test_saver.PictureMessages
     test_dialog.Dialog
     test_command_line.Options
     test_environment.NoDisplay
