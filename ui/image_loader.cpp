@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,26 @@ namespace zp {
 namespace {
 
 std::atomic<int> runningLoads{0};
+
+// One line on stderr for each picture that shows as empty, with the reason.
+void tellLeftOut(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "z_palto: picture %s left out: %s\n", path.c_str(), reason.c_str());
+}
+
+constexpr const char* kUndecodable =
+    "not a picture that can be decoded (PNG, BMP, JPEG or GIF, at most 16384 pixels a side and 32 megapixels)";
+
+// Why a file could not be opened for decoding.
+std::string whyUnopened(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs::path(std::u8string(path.begin(), path.end())), ec);
+    if (!fs::exists(st)) return "no such file";
+    if (!fs::is_regular_file(st)) return "not a regular file";
+    const auto size = fs::file_size(fs::path(std::u8string(path.begin(), path.end())), ec);
+    if (!ec && static_cast<int64_t>(size) > kMaxImageFileBytes) return "larger than 256 MB";
+    return "the file cannot be read";
+}
 
 std::string fileName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -25,20 +46,27 @@ public:
     ~KeptPicture() { if (taken_) budget_.giveBack(taken_); }
 
     uint32_t* pixelsFor(int width, int height) override {
-        if (asked_ || !withinPictureLimits(width, height)) return nullptr;
+        if (asked_) return nullptr;
         asked_ = true;
+        if (!withinPictureLimits(width, height)) {
+            refusal_ = std::to_string(width) + " x " + std::to_string(height) +
+                       " is beyond 16384 pixels a side or 32 megapixels";
+            return nullptr;
+        }
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
         const auto bytes = static_cast<int64_t>(count * sizeof(uint32_t));
         if (!budget_.take(bytes)) {
             std::fprintf(stderr, "z_palto: %s (%d x %d) would take the pictures past %lld MiB; it shows as empty\n",
                          fileName(path_).c_str(), width, height,
                          static_cast<long long>(budget_.total() / (1024 * 1024)));
+            told_ = true;
             return nullptr;
         }
         taken_ = bytes;
         try {
             image_.pixels.resize(count);
         } catch (const std::bad_alloc&) {
+            refusal_ = "no memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
             return nullptr;
         }
         image_.width = width;
@@ -54,8 +82,14 @@ public:
         return p;
     }
 
+    // Why the picture was refused, if it was ("" otherwise), and whether that was told.
+    const std::string& refusal() const { return refusal_; }
+    bool told() const { return told_; }
+
 private:
     PictureBudget& budget_;
+    std::string refusal_;
+    bool told_ = false;
     const std::string& path_;
     Image image_;
     int64_t taken_ = 0;
@@ -80,13 +114,23 @@ bool PictureBudget::take(int64_t bytes) {
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget) {
     try {
         const std::unique_ptr<PictureFile> file = openPictureFile(path);
-        if (!file || file->size() == 0) return emptyPicture();
+        if (!file) {
+            tellLeftOut(path, whyUnopened(path));
+            return emptyPicture();
+        }
+        if (file->size() == 0) {
+            tellLeftOut(path, "the file is empty");
+            return emptyPicture();
+        }
         KeptPicture kept(budget, path);
-        if (!decoder(*file, kept)) return emptyPicture();
-        Picture p = kept.keep();
+        Picture p = decoder(*file, kept) ? kept.keep() : nullptr;
+        if (!p && !kept.told())
+            tellLeftOut(path, !kept.refusal().empty() ? kept.refusal()
+                                                      : kUndecodable);
         return p ? p : emptyPicture();
     } catch (const std::exception&) {
         // An allocation failed in the decoder: the picture is empty, the program goes on.
+        tellLeftOut(path, "no memory to decode it");
         return emptyPicture();
     }
 }

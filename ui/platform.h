@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "settings/settings_location.h"
 #include "ui/dialog_description.h"
 #include "ui/geometry.h"
 #include "ui/image.h"
 #include "ui/picture_decoder.h"
+#include "ui/settings_source.h"
 
 namespace zp {
 

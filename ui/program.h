@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings/settings_location.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/settings_source.h"
 
 namespace zp {
 
@@ -18,7 +18,8 @@ inline constexpr const char* PathSeparator = "/";
 struct AppObject {
     std::string Path;     // the program's directory, without a trailing separator
     std::string Command;  // the argument text
-    SettingsFile Settings;          // where this copy's settings file is read and written
+    zp::SettingsSource SettingsSource;  // where this copy's settings may live
+    SettingsFile Settings;          // the file the program chose from SettingsSource
     std::string SpeedForThisRun;    // a speed code that overrides the file ("" for none)
 };
 

@@ -34,7 +34,7 @@ void Session::start() {
 
     App.Path = platform_.programDirectory();
     App.Command = platform_.argumentText();
-    App.Settings = chooseSettingsFile(platform_.settingsSource());
+    App.SettingsSource = platform_.settingsSource();
     App.SpeedForThisRun = platform_.speedForThisRun();
     const ScreenMetrics m = platform_.screen();
     Screen.TwipsPerPixelX = m.twipsPerPixelX;

@@ -4,6 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(z_palto
   platform/qt/main.cpp
   platform/qt/command_line.cpp
+  platform/qt/fitted_frame.cpp
   platform/qt/qt_platform.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp
@@ -13,6 +14,7 @@ add_executable(z_palto
   platform/posix/termination_signals.cpp
   platform/x11/x11_window.cpp)
 set_target_properties(z_palto PROPERTIES AUTOMOC ON)
+zp_include_root(z_palto PRIVATE platform/qt platform/x11 platform/posix)
 target_compile_definitions(z_palto PRIVATE ZP_VERSION="${PROJECT_VERSION}")
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)

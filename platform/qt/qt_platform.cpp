@@ -139,11 +139,14 @@ void QtPlatform::end() {
 
 QScreen* QtPlatform::primaryScreen() const { return QGuiApplication::primaryScreen(); }
 
+// A host window smaller than the screen (XScreenSaver's preview) gets the layout of the
+// whole screen, shrunk to fit it, as a preview shows the saver.
 ScreenMetrics QtPlatform::screen() {
     ScreenMetrics m;
     QSize size = embedded() ? hostSize_ : QSize();
     const QScreen* s = primaryScreen();
-    if (!embedded() && s) size = s->geometry().size();
+    if (s && (!embedded() || hostSize_.width() < s->geometry().width() || hostSize_.height() < s->geometry().height()))
+        size = s->geometry().size();
     m.width = std::max(1, size.width());
     m.height = std::max(1, size.height());
     const double dpiX = s ? s->logicalDotsPerInchX() : 96.0, dpiY = s ? s->logicalDotsPerInchY() : 96.0;
@@ -179,6 +182,8 @@ void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (saver_) return;
     if (embedded()) {
         saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
+        if (width > hostSize_.width() || height > hostSize_.height())
+            fitted_ = std::make_unique<FittedFrame>(width, height, hostSize_.width(), hostSize_.height());
         saver_->embedIn(hostWindow_, hostSize_);
         return;
     }
@@ -217,7 +222,8 @@ void QtPlatform::coverScreen(QScreen* screen) {
 }
 
 void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
-    if (saver_) saver_->present(frame, damage);
+    if (saver_ && fitted_) saver_->present(fitted_->image(), fitted_->update(frame, damage));
+    else if (saver_) saver_->present(frame, damage);
 }
 
 void QtPlatform::showDialog(const DialogDescription& description) {

@@ -10,6 +10,7 @@
 
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
+#include "platform/qt/fitted_frame.h"
 #include "platform/x11/saver_window.h"
 #include "platform/posix/single_copy.h"
 #include "ui/platform.h"
@@ -87,6 +88,7 @@ private:
     QSize hostSize_;
     std::unique_ptr<X11DestroyWatch> hostWatch_;  // the program ends with that window
     std::unique_ptr<SaverWindow> saver_;
+    std::unique_ptr<FittedFrame> fitted_;  // the frame shrunk for a host smaller than the screen
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     bool stayOnTop_ = false;
     std::unique_ptr<SettingsDialog> dialog_;

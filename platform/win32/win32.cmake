@@ -7,8 +7,6 @@ set(zp_win32_dir ${CMAKE_SOURCE_DIR}/platform/win32)
 set(zp_generated ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${zp_generated})
 
-add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-
 # The program icon, drawn by the host's icon tool (the Linux build makes it first).
 set(zp_icon ${zp_generated}/z_palto.ico)
 set(zp_icon_tool ${ZP_HOST_BIN}/z_palto-make-icon)
@@ -32,7 +30,9 @@ add_executable(z_palto_scr WIN32
   ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/win32_platform.cpp
   ${CMAKE_SOURCE_DIR}/resources/z_palto.rc)
 set_target_properties(z_palto_scr PROPERTIES OUTPUT_NAME Z_PALTO SUFFIX .SCR)
-target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
+zp_include_root(z_palto_scr PRIVATE platform/win32)
+target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
+target_compile_definitions(z_palto_scr PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32 shell32)
 target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
 
@@ -41,14 +41,12 @@ add_custom_target(z_palto_data ALL
   COMMENT "Copying the bundled pictures next to Z_PALTO.SCR")
 add_dependencies(z_palto_data z_palto_scr)
 
-# GCC 12 warns wrongly about `"text" + std::string` under -O2 (its bug 105329).
-target_compile_options(zp_core PRIVATE -Wno-restrict)
-
 # Small programs the Wine tests drive, next to nothing else: tests/win32/NAME.cpp.
 function(zp_test_program name)
   add_executable(zp_${name} WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/${name}.cpp)
   set_target_properties(zp_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(zp_${name} PRIVATE ${ARGN})
+  target_compile_definitions(zp_${name} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
   target_link_options(zp_${name} PRIVATE -static -municode -mwindows)
 endfunction()
 zp_test_program(preview_host shell32)     # a parent window for the saver's preview
@@ -56,3 +54,26 @@ zp_test_program(settings_host shell32)    # an owner window for the settings dia
 zp_test_program(close_saver)              # closes the saver's window as the window system would
 zp_test_program(take_foreground)          # takes the foreground from the saver
 zp_test_program(read_message shell32)     # reads the text of a message box
+
+# What a user downloads: the setup program (a per-user install) and the portable copy.
+find_program(ZP_MAKENSIS makensis REQUIRED)
+set(zp_installer_dir ${zp_win32_dir}/installer)
+set(zp_setup ${CMAKE_BINARY_DIR}/Z_Palto-setup.exe)
+set(zp_portable_zip ${CMAKE_BINARY_DIR}/Z_Palto-win64.zip)
+set(zp_bundled)
+foreach(name Z_Palto0.dat Z_Palto1.dat Z_Palto2.dat Z_Palto3.dat Z_Palto4.dat Z_Palto5.dat Z_Palto6.dat
+             Z_PaltoM.dat Z_Palto.ini)
+  list(APPEND zp_bundled ${ZP_HOST_BIN}/${name})
+endforeach()
+add_custom_command(OUTPUT ${zp_setup}
+  COMMAND ${ZP_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DBIN=$<TARGET_FILE_DIR:z_palto_scr> -DICON=${zp_icon}
+          -DOUT=${zp_setup} ${zp_installer_dir}/z_palto.nsi
+  DEPENDS z_palto_scr ${zp_bundled} ${zp_icon} ${zp_installer_dir}/z_palto.nsi
+  COMMENT "Making the setup program")
+add_custom_command(OUTPUT ${zp_portable_zip}
+  COMMAND ${CMAKE_COMMAND} -DFROM=$<TARGET_FILE_DIR:z_palto_scr> -DOUT=${zp_portable_zip}
+          -P ${zp_installer_dir}/portable_zip.cmake
+  DEPENDS z_palto_scr ${zp_bundled} ${zp_installer_dir}/portable_zip.cmake
+  COMMENT "Zipping the portable copy")
+add_custom_target(z_palto_packages ALL DEPENDS ${zp_setup} ${zp_portable_zip})
+add_dependencies(z_palto_packages z_palto_data)

@@ -1,11 +1,13 @@
 # End-to-end tests of the desktop program: each case starts its own Xvfb, drives the
 # program with real X input (xdotool) and reads the screen back.
-if(TARGET z_palto)
+zp_need_programs(qt zp_have_qt_tools Xvfb xdotool import)
+if(zp_have_qt_tools)
   set(zp_qt_cases
     test_saver.SaverTimeline
     test_saver.SaverInput
     test_saver.SingleCopy
     test_saver.TerminationSignals
+    test_saver.PictureMessages
     test_dialog.Dialog
     test_command_line.Options
     test_environment.NoDisplay

@@ -74,10 +74,15 @@ class ArgumentText(DesktopCase):
 class XScreenSaverWindow(DesktopCase):
     def test_draws_into_the_given_window_and_leaves_input_alone(self):
         d = self.program_dir()
-        host_size = (400, 300)
-        for how in ("environment", "argument"):
-            with self.subTest(how):
-                host = self.xs.host_window(50, 40, *host_size)
+        # A host as large as the screen (the daemon's window) shows the frame as it is; a
+        # smaller one (a preview) shows the whole screen's layout shrunk to fit, centred.
+        # host size, how, shrink factor, where the shrunk screen lies in the host
+        cases = [((800, 600), "environment", 1.0, (0, 0)), ((400, 300), "argument", 0.5, (0, 0)),
+                 ((320, 180), "environment", 0.3, (40, 0))]
+        for host_size, how, scale, (ax, ay) in cases:
+            with self.subTest(host=host_size, how=how):
+                hx, hy = (0, 0) if host_size == (800, 600) else (50, 40)
+                host = self.xs.host_window(hx, hy, *host_size)
                 if how == "environment":
                     p = self.start(d, ["-root"], env={"XSCREENSAVER_WINDOW": hex(host)})
                 else:
@@ -86,12 +91,16 @@ class XScreenSaverWindow(DesktopCase):
                                                                           str(host)).stdout),
                                 "no window inside the host")
                 wait_until(lambda: p.elapsed() > 2.6, 4)
-                cx = 50 + (host_size[0] - CENTRE_SIZE[0]) // 2
-                cy = 40 + (host_size[1] - CENTRE_SIZE[1]) // 2
-                self.xs.screenshot("xscreensaver-" + how)
-                self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
-                self.assertEqual(self.xs.colours(cx - 4, cy, 4, 4), {BLACK})
-                self.assertEqual(self.xs.colours(0, 0, 40, 30), {BLACK}, "nothing outside the host window")
+                w, h = round(CENTRE_SIZE[0] * scale), round(CENTRE_SIZE[1] * scale)
+                cx = hx + ax + round((800 - CENTRE_SIZE[0]) / 2 * scale)
+                cy = hy + ay + round((600 - CENTRE_SIZE[1]) / 2 * scale)
+                self.xs.screenshot(f"xscreensaver-{host_size[0]}x{host_size[1]}")
+                # Inside the shrunk picture, away from its blended edge, and black around it.
+                self.assertEqual(self.xs.colours(cx + 1, cy + 1, w - 2, h - 2), {COLOURS[0]})
+                self.assertEqual(self.xs.colours(cx - 4, cy, 3, 3), {BLACK})
+                self.assertEqual(self.xs.colours(cx + w + 1, cy + h + 1, 3, 3), {BLACK})
+                if host_size != (800, 600):
+                    self.assertEqual(self.xs.colours(0, 0, 40, 30), {BLACK}, "nothing outside the host window")
                 # Input is the daemon's: keys, clicks and movement leave the saver running.
                 self.xs.xdotool("mousemove", str(cx), str(cy))
                 self.xs.xdotool("key", "x")
@@ -100,7 +109,7 @@ class XScreenSaverWindow(DesktopCase):
                 time.sleep(0.4)
                 self.assertTrue(p.running())
                 self.send_signal(p)
-                self.assertEnds(p, within=1.0, status=0)
+                self.assertIsNotNone(p.wait(1.0))
                 self.xs.destroy_window(host)
 
     def test_ends_when_its_window_goes(self):

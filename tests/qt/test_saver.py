@@ -165,6 +165,23 @@ class SingleCopy(DesktopCase):
         self.assertTrue(nxt.running())
 
 
+class PictureMessages(DesktopCase):
+    def test_each_picture_left_out_gets_one_line_and_the_saver_runs(self):
+        d = self.program_dir()
+        os.remove(os.path.join(d, "Z_Palto3.dat"))
+        with open(os.path.join(d, "Z_Palto4.dat"), "wb") as f:
+            f.write(b"this is not a picture\n")
+        p = self.start_saver(d)
+        wait_until(lambda: p.elapsed() > 2.8, 4)
+        self.assertEqual(self.xs.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]}, "the other pictures show")
+        self.send_signal(p)
+        self.assertIsNotNone(p.wait(2.0))
+        lines = sorted(line for line in p.stderr().splitlines() if line)
+        self.assertEqual(len(lines), 2, p.stderr())
+        self.assertTrue(lines[0].startswith(f"z_palto: picture {d}/Z_Palto3.dat left out: no such file"), lines[0])
+        self.assertTrue(lines[1].startswith(f"z_palto: picture {d}/Z_Palto4.dat left out: not a picture"), lines[1])
+
+
 class TerminationSignals(DesktopCase):
     def test_signals_end_cleanly_with_the_pointer_back(self):
         d = self.program_dir()
