@@ -2,6 +2,7 @@
 Run by bench/run-all:  qt_bench.py BIN_DIR SECTION...  (idle frames memory peer startup exit timing)"""
 
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -298,6 +299,23 @@ def startup():
 
 # ---- exit -----------------------------------------------------------------------------
 
+def wait_gone(proc, timeout):
+    """The monotonic time in ns at which `proc` ended, seen at once through a process file
+    descriptor (Popen.wait with a timeout polls with sleeps of up to 50 ms); None if it
+    did not end in time."""
+    fd = os.pidfd_open(proc.pid)
+    try:
+        poller = select.poll()
+        poller.register(fd, select.POLLIN)
+        if not poller.poll(timeout * 1000):
+            return None
+        gone = time.monotonic_ns()
+    finally:
+        os.close(fd)
+    proc.wait()
+    return gone
+
+
 def exit_latency():
     with Xvfb(1920, 1080) as x:
         pics = pictures("1920x1080")
@@ -315,13 +333,13 @@ def exit_latency():
                 # Half the runs during a transition (step 1 at 1 s), half between.
                 time.sleep(1.1 if i % 2 else 2.0)
                 t0 = time.monotonic_ns()
-                subprocess.run(["xdotool", "key", "space"], env=env, check=True)
-                try:
-                    s.proc.wait(5)
-                except subprocess.TimeoutExpired:
+                # xdotool lingers after the press (its key delay): the end is watched meanwhile.
+                press = subprocess.Popen(["xdotool", "key", "space"], env=env)
+                t1 = wait_gone(s.proc, 5)
+                press.wait()
+                if t1 is None:
                     line("exit    z_palto did not end within 5 s of a key press")
                     continue
-                t1 = time.monotonic_ns()
                 gone.append((t1 - t0) / 1e6)
                 trace = s.trace()
                 end = [t for t in trace if t[1] == "end"]
