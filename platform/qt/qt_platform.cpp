@@ -224,6 +224,7 @@ void QtPlatform::showDialog(const DialogDescription& description) {
     SettingsDialog::Reports reports;
     reports.focused = [this](int id) { deliver([id](Session& s) { s.dialogFocused(id); }); };
     reports.clicked = [this](int id) { deliver([id](Session& s) { s.dialogClicked(id); }); };
+    reports.key = [this](DialogKey key) { deliver([key](Session& s) { s.dialogKey(key); }); };
     reports.closing = [this] { deliver([](Session& s) { s.dialogClosing(); }); };
     dialog_ = std::make_unique<SettingsDialog>(description, std::move(reports));
     dialog_->show();
