@@ -210,6 +210,10 @@ void QtPlatform::coverScreen(QScreen* screen) {
     covers_[screen] = std::move(cover);
 }
 
+void QtPlatform::frameWillChange() {
+    if (saver_) saver_->frameWillChange();
+}
+
 void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
     if (saver_ && fitted_) saver_->present(fitted_->image(), fitted_->update(frame, damage));
     else if (saver_) saver_->present(frame, damage);

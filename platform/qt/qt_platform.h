@@ -12,6 +12,7 @@
 #include "platform/qt/command_line.h"
 #include "platform/qt/fitted_frame.h"
 #include "platform/x11/saver_window.h"
+#include "platform/x11/shared_frame_memory.h"
 #include "platform/posix/single_copy.h"
 #include "ui/platform.h"
 #include "ui/session.h"
@@ -53,6 +54,8 @@ public:
     void picturesArrived() override;
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
+    std::pmr::memory_resource* frameMemory() override { return &frameMemory_; }
+    void frameWillChange() override;
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;
     void setDialogChecked(int controlId, bool checked) override;
@@ -75,6 +78,7 @@ private:
     SingleCopyLock lock_;
     QElapsedTimer clock_;
     QTimer wakeTimer_;
+    X11SharedFrameMemory frameMemory_;  // outlives the session's frame kept in it
     std::unique_ptr<Session> session_;
     bool ended_ = false;
     int exitStatus_ = 0;
