@@ -16,7 +16,18 @@
 
 namespace zp::qt {
 
-QtPlatform::QtPlatform(CommandLine commandLine) : commandLine_(std::move(commandLine)) {
+QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland,
+                       std::string outputName)
+    : commandLine_(std::move(commandLine)), wayland_(std::move(wayland)), outputName_(std::move(outputName)) {
+    if (wayland_) {
+        // The compositor gone, nothing can be shown any more: one line and status 1.
+        wayland_->lost = [this] {
+            wayland::reportCompositorGone();
+            exitStatus_ = 1;
+            end();
+        };
+        wayland_->watch();
+    }
     clock_.start();
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
@@ -34,6 +45,7 @@ QtPlatform::QtPlatform(CommandLine commandLine) : commandLine_(std::move(command
 
 QtPlatform::~QtPlatform() {
     hostWatch_.reset();
+    waylandSaver_.reset();
     dialog_.reset();
     covers_.clear();
     saver_.reset();
@@ -102,6 +114,7 @@ void QtPlatform::end() {
     // Gone from the screen at once; the process follows as soon as the loop returns.
     for (auto& [screen, c] : covers_) c->hide();
     if (saver_) saver_->hide();
+    if (waylandSaver_) waylandSaver_->hide();
     if (dialog_) dialog_->hide();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     cursorHidden_ = false;
@@ -115,6 +128,7 @@ ScreenMetrics QtPlatform::screen() {
     QSize size = embedded() ? hostSize_ : QSize();
     const QScreen* s = primaryScreen();
     if (!embedded() && s) size = s->geometry().size();
+    if (const wayland::Output* o = wayland_ ? wayland_->pick(outputName_) : nullptr) size = QSize(o->width, o->height);
     m.width = std::max(1, size.width());
     m.height = std::max(1, size.height());
     const double dpiX = s ? s->logicalDotsPerInchX() : 96.0, dpiY = s ? s->logicalDotsPerInchY() : 96.0;
@@ -142,7 +156,14 @@ void QtPlatform::applyCursor() {
 Image QtPlatform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithQt(bytes); }
 
 void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
-    if (saver_) return;
+    if (saver_ || waylandSaver_) return;
+    if (wayland_ && !embedded()) {
+        const SaverWindow::Input in = saverInput();
+        waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
+            *wayland_, outputName_, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+        waylandSaver_->show();
+        return;
+    }
     if (embedded()) {
         saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
         saver_->embedIn(hostWindow_, hostSize_);
@@ -183,6 +204,7 @@ void QtPlatform::coverScreen(QScreen* screen) {
 }
 
 void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
+    if (waylandSaver_) waylandSaver_->present(&frame, damage);
     if (saver_) saver_->present(frame, damage);
 }
 
