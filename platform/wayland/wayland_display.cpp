@@ -1,10 +1,10 @@
 #include "platform/wayland/wayland_display.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <wayland-client.h>
 
 #include "fractional-scale-client.h"
@@ -273,9 +273,14 @@ void WaylandDisplay::afterRoundTrip(std::function<void()> then) {
     flush();
 }
 
+// Qt's connection notices on a thread of its own and ends the process right after this:
+// the line must be out before either caller returns.
 void reportCompositorGone() {
-    static std::atomic<bool> said{false};
-    if (said.exchange(true)) return;
+    static std::mutex lock;
+    static bool said = false;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (said) return;
+    said = true;
     std::fprintf(stderr, "z_palto: the Wayland compositor (%s) went away\n", WaylandDisplay::socketName().c_str());
     std::fflush(stderr);
 }

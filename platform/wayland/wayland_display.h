@@ -113,7 +113,8 @@ private:
     bool lost_ = false;
 };
 
-// Says once, on stderr, that the compositor went away; later calls say nothing.
+// Says once, on stderr, that the compositor went away; later calls, from any thread, say
+// nothing but return only once the line is written.
 void reportCompositorGone();
 
 }  // namespace zp::wayland

@@ -294,9 +294,9 @@ class SwayCase(unittest.TestCase):
         self.savers.append(s)
         return s
 
-    def start_saver(self, directory=None, args=()):
+    def start_saver(self, directory=None, args=(), env=None):
         """Starts the saver and waits until it covers the first output in black."""
-        s = self.start(directory or self.program_dir(), args)
+        s = self.start(directory or self.program_dir(), args, env)
         self.assertTrue(wait_until(lambda: not s.running() or
                                    self.sway.screenshot().colours(0, 0, W, 30) == {BLACK}, 5),
                         "the saver did not cover the output")

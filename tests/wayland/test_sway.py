@@ -3,6 +3,7 @@ the centre picture where it belongs, ends on real input and signals, and the dia
 as an ordinary window."""
 
 import os
+import shutil
 import signal
 import time
 import unittest
@@ -48,6 +49,16 @@ class Screen(SwayCase):
         x, y = (size["width"] - CENTRE_SIZE[0]) // 2, (size["height"] - CENTRE_SIZE[1]) // 2
         self.assertEqual(shot.colours(x, y, *CENTRE_SIZE), {COLOURS[0]})
         self.assertEqual(self.sway.screenshot().colours_outside(0, 0, 0, 0), {BLACK}, "the first output only black")
+
+    def test_without_the_layer_shell_full_screen_windows_cover_it(self):
+        s = self.start_saver(args=(), env={"ZP_WAYLAND_NO_LAYER_SHELL": "1"})
+        wait_until(lambda: s.elapsed() > 2.8, 4)
+        shot = self.sway.screenshot(name="sway-fullscreen-fallback")
+        self.assertEqual(shot.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]})
+        self.assertEqual(shot.colours_outside(CX, CY, *CENTRE_SIZE), {BLACK})
+        self.assertTrue(wait_until(lambda: [v for v in self.sway.views() if v[1] == "Form1"], 2), "a window of its own")
+        self.sway.run("wtype", "-s", "300", "x")
+        self.assertEnds(s, within=1.0)
 
     def test_a_scaled_output_shows_logical_pixels_sharp(self):
         self.sway.swaymsg("output", "HEADLESS-1", "scale", "2")
@@ -144,6 +155,39 @@ class Life(SwayCase):
                 self.assertEqual(len(lines), 1, s.output())
                 for w in words:
                     self.assertIn(w, lines[0])
+
+
+class Idle(SwayCase):
+    def recipe(self):
+        """The first swayidle command line of the Linux notes, as written there."""
+        docs = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "linux.md")
+        with open(docs, encoding="utf-8") as f:
+            lines = [line.strip() for line in f if line.startswith("swayidle ")]
+        self.assertTrue(lines, "no swayidle recipe in docs/linux.md")
+        return lines[0]
+
+    def test_the_swayidle_recipe_starts_it_and_needs_no_resume(self):
+        line = self.recipe()
+        self.assertIn("timeout 300 'z_palto'", line)
+        if not shutil.which("swayidle"):
+            self.skipTest("swayidle is not installed")
+        d = self.program_dir()
+        env = dict(self.sway.env, PATH=d + ":" + self.sway.env["PATH"])
+        # The same command line with a second of idle time instead of five minutes.
+        idle = self.sway.spawn(["sh", "-c", "exec " + line.replace("timeout 300", "timeout 1")], env=env)
+        try:
+            showing = lambda: self.sway.screenshot().colours(0, 0, W, 30) == {BLACK}
+            self.assertTrue(wait_until(showing, 6), "swayidle did not start the saver")
+            wait_until(lambda: False, 2.5)
+            self.assertEqual(self.sway.screenshot().colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]})
+            self.sway.run("wtype", "-s", "300", "x")
+            self.assertTrue(wait_until(lambda: BAR in self.sway.screenshot().colours(0, 0, W, 30), 2),
+                            "the saver did not end on the key")
+            # Idle again: swayidle starts it once more, with no resume command in between.
+            self.assertTrue(wait_until(showing, 6), "the saver did not come back")
+        finally:
+            idle.kill()
+            idle.wait()
 
 
 class Dialog(SwayCase):
