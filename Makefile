@@ -1,8 +1,8 @@
-# Z_Palto: make run | make test | make build | make bench | make install PREFIX=~/.local
+# Z_Palto: make run | make test | make build | make bench | make install PREFIX=~/.local | make uninstall
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-linux build-win64 run test test-asan bench install clean
+.PHONY: all deps build build-linux build-win64 run test test-asan bench install uninstall clean
 
 all: build
 
@@ -35,8 +35,17 @@ test-asan: deps
 bench: build
 	@bash bench/run-all
 
+# DESTDIR stages the installation (a package's tree); the program is stripped on the way.
 install: build-linux
-	@cmake --install build/linux --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix $(PREFIX) --strip
+
+# Removes what the last install put in place, by its manifest, and the data directory.
+uninstall:
+	@test -f build/linux/install_manifest.txt || { echo "make uninstall: nothing was installed from build/linux" >&2; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  if [ -e "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; then rm -f "$(DESTDIR)$$f" && echo "Removed: $(DESTDIR)$$f"; fi; \
+	  case "$$f" in */share/z_palto/*|*/libexec/xscreensaver/*) rmdir --ignore-fail-on-non-empty "$$(dirname "$(DESTDIR)$$f")" 2>/dev/null || true;; esac; \
+	done < build/linux/install_manifest.txt
 
 clean:
 	rm -rf build

@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.screenWidth = 96;
     o.screenHeight = 72;
     o.frameInterval = 250;
-    o.decodeInParallel = size % 2;  // both ways the desktop and the others load
+    o.loadInBackground = size % 2;  // both ways the desktop and the others load
     zp::HeadlessPlatform platform(o);
     zp::Session& s = platform.start();
+    platform.waitForPictures();
     FUZZ_CHECK(s.saverShown());
     checkImage(*zp::loadPicture(platform, dir + "/Z_Palto1.dat"));
     // A whole cycle at the normal speed (68 s) and the first step of the next.

@@ -7,8 +7,8 @@ namespace zp {
 void Form2_Load(Program& p) {
     auto& Form2 = p.Form2;
     Form2.Show();
-    Form2.IniPath = p.App.Path + PathSeparator + kIniFileName;
-    Form2.SpeedCode = ReadSpeedCode(Form2.IniPath);
+    Form2.IniPath = p.App.Settings.path;
+    Form2.SpeedCode = ReadSpeedCode(p.App.Settings);
     // Giving an option the focus selects it and runs its click.
     if (Form2.SpeedCode == "0") {
         Form2.opt_Speed[0].SetFocus();
@@ -28,7 +28,7 @@ void opt_Speed_Click(Program& p, int16_t Index) {
 }
 
 void cmd_OK_Click(Program& p) {
-    const std::string failure = WriteSpeedCode(p.Form2.IniPath, p.Form2.SpeedCode);
+    const std::string failure = WriteSpeedCode(p.App.Settings, p.Form2.SpeedCode);
     if (!failure.empty())
         p.MsgBox("設定を保存できませんでした。\n" + p.Form2.IniPath + "\n" + failure, p.Form2.description.title);
     p.End();

@@ -9,6 +9,7 @@ const EventTable& ProgramEvents() {
         EventTable t;
         t.Form1_Load = Form1_Load;
         t.Form1_Unload = Form1_Unload;
+        t.Form1_Resize = Form1_Resize;
         t.Picture1_KeyDown = Picture1_KeyDown;
         t.Picture1_MouseDown = Picture1_MouseDown;
         t.Picture1_MouseMove = Picture1_MouseMove;

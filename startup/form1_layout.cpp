@@ -17,11 +17,22 @@ int16_t roundToInt16(double v) {
 void LoadPicturesAndLayout(Program& p) {
     auto& Form1 = p.Form1;
     auto& PicBuf = Form1.PicBuf;
-    auto& FXImage = Form1.FXImage;
 
     for (int n = 0; n <= 6; ++n)
         PicBuf[n].setImageHandle(p.imkLoad(p.App.Path + PathSeparator + "Z_Palto" + std::to_string(n) + ".dat", 0, 4));
     Form1.PicBuf_Mask.setImageHandle(p.imkLoad(p.App.Path + PathSeparator + "Z_PaltoM.dat", 0, 4));
+
+    Form1_Resize(p);
+
+    Form1.TopMost = true;
+    Form1.Timer1.setEnabled(true);
+    p.ShowCursor(0);
+}
+
+void Form1_Resize(Program& p) {
+    auto& Form1 = p.Form1;
+    auto& PicBuf = Form1.PicBuf;
+    auto& FXImage = Form1.FXImage;
 
     Form1.setHeight(p.Screen.Height);
     Form1.setWidth(p.Screen.Width);
@@ -47,10 +58,6 @@ void LoadPicturesAndLayout(Program& p) {
     FXImage[4].setTop(GT + h1);
     Form1.FXImage_Mask.setLeft(static_cast<int16_t>(GL - 5));
     Form1.FXImage_Mask.setTop(static_cast<int16_t>(GT - 5));
-
-    Form1.TopMost = true;
-    Form1.Timer1.setEnabled(true);
-    p.ShowCursor(0);
 }
 
 }  // namespace zp

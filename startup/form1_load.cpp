@@ -1,5 +1,6 @@
 #include <string>
 
+#include "settings/settings_location.h"
 #include "settings/speed_file.h"
 #include "startup/form1_events.h"
 
@@ -7,6 +8,7 @@ namespace zp {
 
 void Form1_Load(Program& p) {
     auto& Form1 = p.Form1;
+    p.App.Settings = chooseSettingsFile(p.App.SettingsSource);
 
     // A second copy ends here, whatever it was asked to do.
     if (p.GetModuleUsage(p.GetModuleHandle("Z_Palto.scr")) >= 2) {
@@ -23,7 +25,7 @@ void Form1_Load(Program& p) {
 
     Form1.MouseArmed = 0;
     Form1.Phase = 0;
-    Form1.SpeedCode = ReadSpeedCode(p.App.Path + PathSeparator + kIniFileName);
+    Form1.SpeedCode = p.App.SpeedForThisRun.empty() ? ReadSpeedCode(p.App.Settings) : p.App.SpeedForThisRun;
     if (Form1.SpeedCode == "0") {
         Form1.TickInterval = 20000;
     } else if (Form1.SpeedCode == "1") {

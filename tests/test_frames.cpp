@@ -4,6 +4,10 @@
 #include "tests/fixture.h"
 #include "ui/effects.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace zp::test {
 namespace {
 
@@ -107,6 +111,66 @@ TEST(Effects, EveryPixelGoesFromNoneToAllInOrder) {
             for (int r = 0; r < 256; ++r) ASSERT_GE(cover[r], before[r]);
             std::copy(cover, cover + 256, before);
         }
+    }
+}
+
+// The ranks of both effects written the plain way, one pixel at a time with the C
+// library's rounding and hypot: the built maps must be these, byte for byte.
+uint8_t referenceRank(float start, float ramp) {
+    const float span = 1.0f - ramp;
+    const float r = span > 0 ? start / span : 0.0f;
+    return static_cast<uint8_t>(std::lround(std::clamp(r, 0.0f, 1.0f) * 255.0f));
+}
+
+std::vector<uint8_t> referenceRanks(const FxSettings& s, int w, int h, float ramp) {
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float start;
+            if (s[5] == 39) {
+                const int grain = std::max<int>(1, s[6]);
+                const float weight = std::clamp(static_cast<float>(s[10]) / 20.0f, 0.0f, 1.0f);
+                const float cx = w / 2.0f, cy = h / 2.0f;
+                const float reach = std::max(1.0f, std::hypot(cx, cy));
+                uint32_t n = static_cast<uint32_t>(x / grain) * 0x8da6b343u ^ static_cast<uint32_t>(y / grain) * 0xd8163841u;
+                n ^= n >> 15; n *= 0x2c1b3c6du; n ^= n >> 12; n *= 0x297a2d39u; n ^= n >> 15;
+                const float noise = static_cast<float>(n >> 8) / static_cast<float>(1u << 24);
+                const float radial = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / reach;
+                start = (weight * radial + (1.0f - weight) * noise) * (1.0f - ramp);
+            } else {
+                const int tile = std::max<int>(1, s[6]);
+                const float half = tile / 2.0f, soft = static_cast<float>(std::max<int>(0, s[10]));
+                const float slice = 1.0f / static_cast<float>(std::max<int>(1, s[11]));
+                const int last = std::max(1, (w + tile - 1) / tile + (h + tile - 1) / tile - 2);
+                const int tx = x / tile, ty = y / tile;
+                const float dx = std::fabs(x + 0.5f - (tx * tile + half)), dy = std::fabs(y + 0.5f - (ty * tile + half));
+                start = static_cast<float>(tx + ty) / last * (1.0f - slice) + std::max(dx, dy) / (half + soft) * slice;
+            }
+            out[static_cast<size_t>(y) * w + x] = referenceRank(start, ramp);
+        }
+    return out;
+}
+
+TEST(Effects, MapsHoldTheRanksOfTheirFormulasAtEverySize) {
+    struct Case { int effect, granularity, softness, overlap, w, h; };
+    const Case cases[] = {
+        {39, 1, 10, 5, 3200, 1800},  // the centre pair at 3840 x 2160: built in bands
+        {39, 1, 10, 5, 1, 1},
+        {39, 3, 7, 2, 1001, 643},    // bands of unequal height, grain cells cut at the edges
+        {39, 2, 25, 0, 97, 61},      // weight and ramp at their limits
+        {35, 30, 10, 5, 1800, 1013},
+        {35, 30, 10, 5, 29, 1},
+        {35, 7, 0, 1, 645, 1201},    // hard edges, one diagonal at a time
+        {7, 30, 10, 5, 333, 222},    // unknown: drawn as 35
+    };
+    for (const Case& c : cases) {
+        FxSettings s;
+        for (auto [n, v] : {std::pair{5, c.effect}, {6, c.granularity}, {7, 20}, {10, c.softness}, {11, c.overlap}})
+            setFxSetting(s, n, v);
+        const RevealMap m = planReveal(s, c.w, c.h);
+        FxSettings asTiles = s;
+        if (c.effect != 39) setFxSetting(asTiles, 5, 35);
+        ASSERT_EQ(m.rank, referenceRanks(asTiles, c.w, c.h, m.ramp)) << "effect " << c.effect << " at " << c.w << "x" << c.h;
     }
 }
 

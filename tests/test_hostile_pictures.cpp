@@ -1,6 +1,9 @@
 // Pictures that cannot be used load as the empty picture, and the saver runs on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include <sys/stat.h>
 
 #include "tests/fixture.h"
@@ -83,6 +86,43 @@ TEST(HostilePictures, NotAFileLoadsEmpty) {
     fs::create_symlink(dir / "nowhere", dir / "dangling.dat");
     for (const char* name : {"dir.dat", "dangling.dat", "missing.dat"})
         EXPECT_EQ(loadPicture(platform, (dir / name).string())->width, 0) << name;
+}
+
+TEST(HostilePictures, EachPictureLeftOutIsToldOnceWithWhy) {
+    const std::string kUndecodable =
+        "not a picture that can be decoded (PNG, BMP, JPEG or GIF, at most 16384 pixels a side and 32 megapixels)";
+    TempDir dir;
+    fs::create_directory(dir / "dir.dat");
+    writeFile(dir / "empty.dat", "");
+    writeFile(dir / "text.dat", "this is not a picture\n");
+    writeFile(dir / "huge.dat", pngClaiming(65535, 65535));
+    writeFile(dir / "good.dat", solidPicture(4, 4, 0x123456));
+    struct Case { const char* name; std::string told; };
+    const Case cases[] = {
+        {"missing.dat", "no such file"},
+        {"dir.dat", "not a regular file"},
+        {"empty.dat", "the file is empty"},
+        {"text.dat", kUndecodable},
+        {"huge.dat", kUndecodable},
+        {"good.dat", ""},
+    };
+    HeadlessPlatform platform({});
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        ::testing::internal::CaptureStderr();
+        loadPicture(platform, path);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        // Qt's own readers may add lines of theirs; ours is the one naming the file.
+        std::vector<std::string> ours;
+        std::istringstream lines(told);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("z_palto: ", 0) == 0) ours.push_back(line);
+        if (c.told.empty()) {
+            EXPECT_TRUE(ours.empty()) << told;
+        } else {
+            EXPECT_EQ(ours, std::vector<std::string>{"z_palto: picture " + path + " left out: " + c.told}) << told;
+        }
+    }
 }
 
 TEST(HostilePictures, TheSaverRunsWholeCyclesOnBrokenFiles) {

@@ -1,5 +1,7 @@
 // z_palto-make-icon OUT.ico [OUT.png]: draws the program icon, a light-grey spiral on black
 // scattered with coloured dots, as one 32 x 32 image in the 16 standard colours.
+// z_palto-make-icon --size N OUT.png: the same icon drawn afresh at N x N for the desktop's
+// icon themes, its edges smoothed (32 gives the 16-colour image itself).
 #include <QImage>
 #include <QString>
 
@@ -8,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -116,6 +120,41 @@ std::vector<uint8_t> encodeIco(const Pixels& pixels) {
     return out;
 }
 
+// The icon at another size: each pixel averages 4 x 4 samples of the drawing, taken in the
+// 32-pixel design's coordinates, so the spiral keeps its shape and the dots their places.
+QImage drawAt(int side, const Pixels& design) {
+    std::vector<std::vector<bool>> dot(kSide, std::vector<bool>(kSide));
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) dot[y][x] = design[y][x] != Black && design[y][x] != LightGrey;
+    QImage image(side, side, QImage::Format_RGB32);
+    const double scale = static_cast<double>(kSide) / side;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            double r = 0, g = 0, b = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const double sx = (x + (i + 0.5) / 4) * scale, sy = (y + (j + 0.5) / 4) * scale;
+                    const int cx = std::min(kSide - 1, static_cast<int>(sx)), cy = std::min(kSide - 1, static_cast<int>(sy));
+                    uint32_t rgb = kPalette[Black];
+                    if (dot[cy][cx]) rgb = kPalette[design[cy][cx]];
+                    else if (spiralDistance(sx, sy) < 0.85) rgb = kPalette[LightGrey];
+                    r += rgb >> 16;
+                    g += (rgb >> 8) & 0xFF;
+                    b += rgb & 0xFF;
+                }
+            auto c = [](double v) { return static_cast<uint32_t>(std::lround(v / 16)); };
+            image.setPixel(x, y, 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b));
+        }
+    return image;
+}
+
+QImage asImage(const Pixels& pixels) {
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) image.setPixel(x, y, 0xFF000000u | kPalette[pixels[y][x]]);
+    return image;
+}
+
 bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -126,8 +165,22 @@ bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--size") {
+        const int side = std::atoi(argv[2]);
+        if (side < 8 || side > 1024) {
+            std::fputs("z_palto-make-icon: --size takes 8 to 1024\n", stderr);
+            return 2;
+        }
+        const Pixels pixels = draw();
+        const QImage image = side == kSide ? asImage(pixels) : drawAt(side, pixels);
+        if (!image.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+            std::fprintf(stderr, "z_palto-make-icon: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
-        std::fputs("usage: z_palto-make-icon OUT.ico [OUT.png]\n", stderr);
+        std::fputs("usage: z_palto-make-icon OUT.ico [OUT.png] | --size N OUT.png\n", stderr);
         return 2;
     }
     const Pixels pixels = draw();
@@ -136,9 +189,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc == 3) {
-        QImage image(kSide, kSide, QImage::Format_RGB32);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) image.setPixel(x, y, 0xFF000000u | kPalette[pixels[y][x]]);
+        const QImage image = asImage(pixels);
         if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
             std::fprintf(stderr, "z_palto-make-icon: cannot write %s\n", argv[2]);
             return 1;

@@ -7,7 +7,7 @@
 add_executable(z_palto-make-pictures tools/make_pictures.cpp
   tools/pictures/canvas.cpp tools/pictures/fan.cpp tools/pictures/frame.cpp
   tools/pictures/landscape.cpp tools/pictures/landscape_figures.cpp)
-target_include_directories(z_palto-make-pictures PRIVATE ${CMAKE_SOURCE_DIR})
+zp_include_root(z_palto-make-pictures PRIVATE tools)
 target_link_libraries(z_palto-make-pictures PRIVATE Qt6::Gui)
 # Drawing is per sample; optimised even in debug builds, so a build does not wait on it.
 target_compile_options(z_palto-make-pictures PRIVATE -O2)

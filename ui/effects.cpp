@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace zp {
 
@@ -9,10 +11,20 @@ namespace {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// Rounds v in [0, 255] to the nearest whole number, halves away from zero: lround's
+// result, without the call (v + 0.5 is exact in double).
+uint8_t roundRank(float v) { return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5)); }
+
 uint8_t toRank(float start, float ramp) {
     float span = 1.0f - ramp;
     float r = span > 0 ? start / span : 0.0f;
-    return static_cast<uint8_t>(std::lround(clamp01(r) * 255.0f));
+    return roundRank(clamp01(r) * 255.0f);
+}
+
+// hypot of two floats rounded to float: the squares are exact in double, and the double
+// root rounded to float is the C library's hypotf, at a fraction of its cost.
+float hypotOf(float x, float y) {
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
 }
 
 // Effect 35, "diagonal tiles": the picture is cut into square tiles of setting 6 pixels
@@ -20,23 +32,33 @@ uint8_t toRank(float start, float ramp) {
 // square from its own centre with a soft edge of setting 10 pixels (0: a hard edge), and
 // a tile's opening takes 1/n of the transition, n being setting 11, so about n diagonals
 // are opening at any moment.
-void diagonalTiles(const FxSettings& s, RevealMap& m) {
+float diagonalTilesRamp(const FxSettings& s) {
+    const int tile = std::max<int>(1, s[6]);
+    const float half = tile / 2.0f;
+    const float soft = static_cast<float>(std::max<int>(0, s[10]));
+    const float slice = 1.0f / static_cast<float>(std::max<int>(1, s[11]));
+    return std::max(slice * soft / (half + soft), 1e-3f);
+}
+
+void diagonalTilesRows(const FxSettings& s, RevealMap& m, int y0, int y1) {
     const int tile = std::max<int>(1, s[6]);
     const float half = tile / 2.0f;
     const float soft = static_cast<float>(std::max<int>(0, s[10]));
     const float slice = 1.0f / static_cast<float>(std::max<int>(1, s[11]));
     const int cols = (m.width + tile - 1) / tile, rows = (m.height + tile - 1) / tile;
     const int lastDiagonal = std::max(1, cols + rows - 2);
-    m.ramp = std::max(slice * soft / (half + soft), 1e-3f);
-    for (int y = 0; y < m.height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const int ty = y / tile;
         const float dy = std::fabs(y + 0.5f - (ty * tile + half));
-        for (int x = 0; x < m.width; ++x) {
-            const int tx = x / tile;
-            const float dx = std::fabs(x + 0.5f - (tx * tile + half));
+        uint8_t* out = m.rank.data() + static_cast<size_t>(y) * m.width;
+        for (int tx = 0, x0 = 0; x0 < m.width; ++tx, x0 += tile) {
             const float tileStart = static_cast<float>(tx + ty) / lastDiagonal * (1.0f - slice);
-            const float grow = std::max(dx, dy) / (half + soft);
-            m.rank[static_cast<size_t>(y) * m.width + x] = toRank(tileStart + grow * slice, m.ramp);
+            const int x1 = std::min(m.width, x0 + tile);
+            for (int x = x0; x < x1; ++x) {
+                const float dx = std::fabs(x + 0.5f - (tx * tile + half));
+                const float grow = std::max(dx, dy) / (half + soft);
+                out[x] = toRank(tileStart + grow * slice, m.ramp);
+            }
         }
     }
 }
@@ -52,39 +74,65 @@ float grainNoise(uint32_t gx, uint32_t gy) {
 // A pixel's order mixes its distance from the centre with the noise of its grain cell
 // (setting 6 pixels square); setting 10 in twentieths weighs the distance, and each
 // pixel fades in over setting 11 tenths of the transition.
-void centreDissolve(const FxSettings& s, RevealMap& m) {
+float centreDissolveRamp(const FxSettings& s) { return std::clamp(static_cast<float>(s[11]) / 10.0f, 0.05f, 1.0f); }
+
+void centreDissolveRows(const FxSettings& s, RevealMap& m, int y0, int y1) {
     const int grain = std::max<int>(1, s[6]);
     const float weight = clamp01(static_cast<float>(s[10]) / 20.0f);
-    m.ramp = std::clamp(static_cast<float>(s[11]) / 10.0f, 0.05f, 1.0f);
     const float cx = m.width / 2.0f, cy = m.height / 2.0f;
     const float reach = std::max(1.0f, std::hypot(cx, cy));
-    for (int y = 0; y < m.height; ++y) {
-        for (int x = 0; x < m.width; ++x) {
-            const float radial = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / reach;
-            const float noise = grainNoise(static_cast<uint32_t>(x / grain), static_cast<uint32_t>(y / grain));
-            const float start = (weight * radial + (1.0f - weight) * noise) * (1.0f - m.ramp);
-            m.rank[static_cast<size_t>(y) * m.width + x] = toRank(start, m.ramp);
+    const float span = 1.0f - m.ramp;
+    // One row at a time in straight loops of plain arithmetic, which the compiler runs
+    // several pixels at a time; the results are those of toRank pixel by pixel.
+    std::vector<float> start(static_cast<size_t>(m.width));
+    for (int y = y0; y < y1; ++y) {
+        const float dy = y + 0.5f - cy;
+        const auto gy = static_cast<uint32_t>(y / grain);
+        // x + 0.5 - cx is exact, so the right half of a row mirrors the left half.
+        const int half = (m.width + 1) / 2;
+        for (int x = 0; x < half; ++x) start[x] = hypotOf(static_cast<float>(x) + 0.5f - cx, dy) / reach;
+        for (int x = half; x < m.width; ++x) start[x] = start[m.width - 1 - x];
+        for (int gx = 0, x0 = 0; x0 < m.width; ++gx, x0 += grain) {
+            const float noise = grainNoise(static_cast<uint32_t>(gx), gy);
+            const int x1 = std::min(m.width, x0 + grain);
+            for (int x = x0; x < x1; ++x) start[x] = (weight * start[x] + (1.0f - weight) * noise) * (1.0f - m.ramp);
+        }
+        uint8_t* out = m.rank.data() + static_cast<size_t>(y) * m.width;
+        if (span > 0) {
+            for (int x = 0; x < m.width; ++x) {
+                const float r = std::min(std::max(start[x] / span, 0.0f), 1.0f) * 255.0f;
+                out[x] = static_cast<uint8_t>(static_cast<int>(static_cast<double>(r) + 0.5));
+            }
+        } else {
+            std::fill_n(out, m.width, uint8_t{0});
         }
     }
 }
 
+// An effect sets the ramp from its settings and fills the ranks of rows [y0, y1).
 struct EffectEntry {
     int number;
-    EffectFn fn;
+    float (*ramp)(const FxSettings&);
+    void (*rows)(const FxSettings&, RevealMap&, int y0, int y1);
 };
 
 constexpr EffectEntry kEffects[] = {
-    {35, diagonalTiles},
-    {39, centreDissolve},
+    {35, diagonalTilesRamp, diagonalTilesRows},
+    {39, centreDissolveRamp, centreDissolveRows},
 };
 
-}  // namespace
-
-EffectFn effectFor(int number) {
+const EffectEntry& entryFor(int number) {
     for (const auto& e : kEffects)
-        if (e.number == number) return e.fn;
-    return diagonalTiles;
+        if (e.number == number) return e;
+    return kEffects[0];
 }
+
+// A screen-sized map takes tens of milliseconds on one core: it is built in bands of rows
+// side by side, so a transition's first frame is not held up by it.
+constexpr size_t kPixelsPerBand = 256 * 1024;
+constexpr unsigned kMaxBands = 8;
+
+}  // namespace
 
 int transitionDurationMs(const FxSettings& s) {
     return std::clamp(s[7] * 50, kMinTransitionMs, kMaxTransitionMs);
@@ -94,8 +142,25 @@ RevealMap planReveal(const FxSettings& s, int width, int height) {
     RevealMap m;
     m.width = std::max(0, width);
     m.height = std::max(0, height);
-    m.rank.assign(static_cast<size_t>(m.width) * m.height, 0);
-    effectFor(s[5])(s, m);
+    m.rank.resize(static_cast<size_t>(m.width) * m.height);
+    const EffectEntry& e = entryFor(s[5]);
+    m.ramp = e.ramp(s);
+    const size_t pixels = m.rank.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned bands = static_cast<unsigned>(
+        std::clamp<size_t>(pixels / kPixelsPerBand, 1, std::min(cores, kMaxBands)));
+    std::vector<std::thread> helpers;
+    const int per = (m.height + static_cast<int>(bands) - 1) / static_cast<int>(bands);
+    int y = 0;
+    for (unsigned b = 1; b < bands && y + per < m.height; ++b, y += per) {
+        try {
+            helpers.emplace_back(e.rows, std::cref(s), std::ref(m), y, y + per);
+        } catch (const std::system_error&) {
+            break;  // no thread to spare: this one does the rest
+        }
+    }
+    e.rows(s, m, y, m.height);
+    for (auto& t : helpers) t.join();
     return m;
 }
 

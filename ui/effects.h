@@ -17,19 +17,14 @@ struct RevealMap {
     std::vector<uint8_t> rank;
 };
 
-// An effect fills the ranks (already sized width * height) and sets the ramp. Adding an
-// effect is writing one such function and listing it in effects.cpp.
-using EffectFn = void (*)(const FxSettings& settings, RevealMap& map);
-
-// The effect that setting 5 names; unknown numbers draw as 35.
-EffectFn effectFor(int number);
-
 // Length of a transition with these settings, from setting 7.
 int transitionDurationMs(const FxSettings& settings);
 inline constexpr int kMinTransitionMs = 300;
 inline constexpr int kMaxTransitionMs = 1500;
 
-// Builds the reveal map of an effect for a picture of this size.
+// Builds the reveal map of the effect that setting 5 names (unknown numbers draw as 35)
+// for a picture of this size. Adding an effect is writing its ramp and its rows and
+// listing them in effects.cpp.
 RevealMap planReveal(const FxSettings& settings, int width, int height);
 
 // The coverage table at progress u (0..1): cover[rank] is how much of the new picture

@@ -8,9 +8,6 @@
 #include <random>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -27,24 +24,29 @@ fs::path toPath(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string reasonOf(int err) { return std::strerror(err); }
-
 #ifdef _WIN32
-std::string lastWindowsError() {
+// The system's own text for a Win32 error, in the user's language (the C runtime's texts
+// are English whatever the user reads).
+std::string windowsReason(DWORD code) {
     wchar_t* text = nullptr;
-    DWORD code = GetLastError();
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    if (!FormatMessageW(flags, nullptr, code, GetUserDefaultUILanguage(), reinterpret_cast<wchar_t*>(&text), 0,
+                        nullptr))
+        FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out;
     if (text) {
         int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
         out.resize(n > 0 ? n - 1 : 0);
         WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
         LocalFree(text);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) out.pop_back();
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     }
     return out.empty() ? "error " + std::to_string(code) : out;
 }
+
+std::string lastWindowsError() { return windowsReason(GetLastError()); }
+#else
+std::string reasonOf(int err) { return std::strerror(err); }
 #endif
 
 }  // namespace
@@ -78,44 +80,76 @@ std::string replaceFileContents(const std::string& path, std::string_view bytes)
     fs::path temp = target;
     temp += "." + std::to_string(rd() % 1000000) + ".tmp";
 
-#ifndef _WIN32
+#ifdef _WIN32
+    // Win32 calls throughout, so every failure has the system's own words.
+    // A read-only settings file stays as it is: its attribute says so.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return windowsReason(ERROR_ACCESS_DENIED);
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return lastWindowsError();
+    DWORD err = 0, written = 0;
+    if (!WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) err = GetLastError();
+    else if (written != bytes.size()) err = ERROR_WRITE_FAULT;
+    if (!err && !FlushFileBuffers(f)) err = GetLastError();
+    if (!CloseHandle(f) && !err) err = GetLastError();
+    if (!err && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        err = GetLastError();
+    if (err) {
+        DeleteFileW(temp.c_str());
+        return windowsReason(err);
+    }
+#else
     // A read-only settings file stays as it is, even for a user who may replace it.
     struct stat st;
     if (::stat(target.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return reasonOf(EACCES);
-#endif
-    std::FILE* f = nullptr;
-#ifdef _WIN32
-    // The system C runtime does not know fopen's "x"; an exclusive create does the same.
-    const int fd = _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd >= 0 && !(f = _fdopen(fd, "wb"))) _close(fd);
-#else
-    f = std::fopen(temp.c_str(), "wbx");
-#endif
+    std::FILE* f = std::fopen(temp.c_str(), "wbx");
     if (!f) return reasonOf(errno);
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     int err = ok ? 0 : errno;
     if (std::fflush(f) != 0 && ok) { ok = false; err = errno; }
-#ifndef _WIN32
     if (ok && ::fsync(fileno(f)) != 0) { ok = false; err = errno; }
-#endif
     if (std::fclose(f) != 0 && ok) { ok = false; err = errno; }
     std::error_code ec;
     if (!ok) {
         fs::remove(temp, ec);
         return reasonOf(err ? err : EIO);
     }
-#ifdef _WIN32
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        std::string reason = lastWindowsError();
-        fs::remove(temp, ec);
-        return reason;
-    }
-#else
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         std::string reason = reasonOf(errno);
         fs::remove(temp, ec);
         return reason;
     }
+#endif
+    return "";
+}
+
+std::string parentDirectory(const std::string& path) {
+    const fs::path parent = toPath(path).parent_path();
+    const std::u8string text = parent.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string makePrivateDirectories(const std::string& path) {
+    if (path.empty()) return "";
+    std::error_code ec;
+    const fs::path target = toPath(path);
+    if (fs::is_directory(target, ec)) return "";
+    const fs::path parent = target.parent_path();
+    if (!parent.empty() && parent != target) {
+        const std::u8string up = parent.u8string();
+        const std::string failure = makePrivateDirectories(std::string(up.begin(), up.end()));
+        if (!failure.empty()) return failure;
+    }
+#ifdef _WIN32
+    if (!CreateDirectoryW(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return lastWindowsError();
+#else
+    if (::mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) return reasonOf(errno);
+#endif
+#ifdef _WIN32
+    if (!fs::is_directory(target, ec)) return windowsReason(ERROR_DIRECTORY);
+#else
+    if (!fs::is_directory(target, ec)) return reasonOf(ENOTDIR);
 #endif
     return "";
 }

@@ -20,4 +20,11 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64
 // Returns the reason on failure ("" on success).
 std::string replaceFileContents(const std::string& path, std::string_view bytes);
 
+// The directory part of a path ("" when it has none).
+std::string parentDirectory(const std::string& path);
+
+// Makes the directory and any missing parents, each readable by its owner alone (0700 on
+// POSIX); directories that exist stay as they are. Returns the reason on failure.
+std::string makePrivateDirectories(const std::string& path);
+
 }  // namespace zp

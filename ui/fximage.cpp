@@ -47,7 +47,7 @@ void FXImageControl::setPicture(zp::Picture p) {
     height_ = picture_ ? picture_->height : 0;
     start_ = clock_ ? clock_->eventTime() : 0;
     duration_ = transitionDurationMs(settings);
-    reveal_ = &revealFor(width_, height_);
+    reveal_ = revealFor(width_, height_);
     transitioning_ = true;
     damageBounds();
 }
@@ -58,11 +58,12 @@ void FXImageControl::finishTransition() {
     damageBounds();
 }
 
-const RevealMap& FXImageControl::revealFor(int width, int height) {
+std::shared_ptr<const RevealMap> FXImageControl::revealFor(int width, int height) {
     for (const auto& m : reveals_)
-        if (m.width == width && m.height == height) return m;
+        if (m->width == width && m->height == height) return m;
     if (reveals_.size() >= 4) reveals_.erase(reveals_.begin());
-    reveals_.push_back(planReveal(settings, width, height));
+    reveals_.push_back(sharedReveals_ ? sharedReveals_->get(settings, width, height)
+                                      : std::make_shared<const RevealMap>(planReveal(settings, width, height)));
     return reveals_.back();
 }
 

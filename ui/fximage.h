@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ui/effects.h"
 #include "ui/fx_settings.h"
 #include "ui/image.h"
+#include "ui/reveal_cache.h"
 #include "ui/surface.h"
 #include "ui/timer.h"
 
@@ -22,7 +24,11 @@ public:
     FxSettings settings;
     int16_t index = -1;  // element of the FXImage array, -1 for the mask
 
-    void attach(const EventClock* clock, DamageSink* sink) { clock_ = clock; sink_ = sink; }
+    void attach(const EventClock* clock, DamageSink* sink, RevealCache* reveals = nullptr) {
+        clock_ = clock;
+        sink_ = sink;
+        sharedReveals_ = reveals;
+    }
     void setDesignRect(float left, float top, float width, float height);
 
     float Left() const { return left_; }
@@ -56,7 +62,7 @@ public:
 
 private:
     void damageBounds() { if (sink_ && visible_) sink_->damage(bounds()); }
-    const RevealMap& revealFor(int width, int height);
+    std::shared_ptr<const RevealMap> revealFor(int width, int height);
 
     const EventClock* clock_ = nullptr;
     DamageSink* sink_ = nullptr;
@@ -69,8 +75,9 @@ private:
     bool transitioning_ = false;
     int64_t start_ = 0;
     int duration_ = 0;
-    const RevealMap* reveal_ = nullptr;
-    std::vector<RevealMap> reveals_;  // by size; the cycle reuses a few sizes
+    RevealCache* sharedReveals_ = nullptr;
+    std::shared_ptr<const RevealMap> reveal_;
+    std::vector<std::shared_ptr<const RevealMap>> reveals_;  // by size; the cycle reuses a few sizes
 };
 
 }  // namespace zp

@@ -1,16 +1,35 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace zp {
+
+// Leaves the elements of a vector uninitialised when it grows: a picture's buffer is
+// written whole by its decoder, and pages nobody writes are never touched (a header that
+// promises a large picture with no data behind it costs address space, not memory).
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind { using other = UninitialisedAllocator<U>; };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+};
+
+using Pixels = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
 
 // A decoded picture: opaque pixels 0xFFRRGGBB, row after row. Transparent source pixels are
 // flattened onto black when decoded, so drawing is a plain copy.
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;
+    Pixels pixels;
 
     const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
 };
@@ -23,5 +42,13 @@ inline constexpr int kMaxImageSide = 16384;
 inline constexpr int64_t kMaxImagePixels = 32LL * 1024 * 1024;
 // Files above this size are not read at all.
 inline constexpr int64_t kMaxImageFileBytes = 256LL * 1024 * 1024;
+// All the pictures of a set together, decoded: eight of the largest fit. Past it a picture
+// loads as the empty one, with a line on stderr.
+inline constexpr int64_t kPictureBudgetBytes = 1024LL * 1024 * 1024;
+
+inline bool withinPictureLimits(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
 
 }  // namespace zp

@@ -1,20 +1,233 @@
 #include "ui/image_loader.h"
 
-#include "ui/files.h"
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zp {
 
-Picture loadPicture(Platform& platform, const std::string& path) {
-    auto empty = [] { return std::make_shared<const Image>(); };
-    auto bytes = readWholeFile(path, kMaxImageFileBytes);
-    if (!bytes || bytes->empty()) return empty();
-    Image img = platform.decodeImage(*bytes);
-    const bool sane = img.width > 0 && img.height > 0 && img.width <= kMaxImageSide &&
-                      img.height <= kMaxImageSide &&
-                      static_cast<int64_t>(img.width) * img.height <= kMaxImagePixels &&
-                      img.pixels.size() == static_cast<size_t>(img.width) * img.height;
-    if (!sane) return empty();
-    return std::make_shared<const Image>(std::move(img));
+namespace {
+
+std::atomic<int> runningLoads{0};
+
+// One line on stderr for each picture that shows as empty, with the reason.
+void tellLeftOut(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "z_palto: picture %s left out: %s\n", path.c_str(), reason.c_str());
 }
+
+constexpr const char* kUndecodable =
+    "not a picture that can be decoded (PNG, BMP, JPEG or GIF, at most 16384 pixels a side and 32 megapixels)";
+
+// Why a file could not be opened for decoding.
+std::string whyUnopened(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs::path(std::u8string(path.begin(), path.end())), ec);
+    if (!fs::exists(st)) return "no such file";
+    if (!fs::is_regular_file(st)) return "not a regular file";
+    const auto size = fs::file_size(fs::path(std::u8string(path.begin(), path.end())), ec);
+    if (!ec && static_cast<int64_t>(size) > kMaxImageFileBytes) return "larger than 256 MB";
+    return "the file cannot be read";
+}
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The buffer that keeps a picture, allocated once the header has given the size.
+class KeptPicture final : public PictureSink {
+public:
+    KeptPicture(PictureBudget& budget, const std::string& path) : budget_(budget), path_(path) {}
+    ~KeptPicture() { if (taken_) budget_.giveBack(taken_); }
+
+    uint32_t* pixelsFor(int width, int height) override {
+        if (asked_) return nullptr;
+        asked_ = true;
+        if (!withinPictureLimits(width, height)) {
+            refusal_ = std::to_string(width) + " x " + std::to_string(height) +
+                       " is beyond 16384 pixels a side or 32 megapixels";
+            return nullptr;
+        }
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        const auto bytes = static_cast<int64_t>(count * sizeof(uint32_t));
+        if (!budget_.take(bytes)) {
+            std::fprintf(stderr, "z_palto: %s (%d x %d) would take the pictures past %lld MiB; it shows as empty\n",
+                         fileName(path_).c_str(), width, height,
+                         static_cast<long long>(budget_.total() / (1024 * 1024)));
+            told_ = true;
+            return nullptr;
+        }
+        taken_ = bytes;
+        try {
+            image_.pixels.resize(count);
+        } catch (const std::bad_alloc&) {
+            refusal_ = "no memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+            return nullptr;
+        }
+        image_.width = width;
+        image_.height = height;
+        return image_.pixels.data();
+    }
+
+    // The picture, once the decoder has filled it; the budget then stays taken.
+    Picture keep() {
+        if (image_.width == 0) return nullptr;
+        auto p = std::make_shared<const Image>(std::move(image_));
+        taken_ = 0;
+        return p;
+    }
+
+    // Why the picture was refused, if it was ("" otherwise), and whether that was told.
+    const std::string& refusal() const { return refusal_; }
+    bool told() const { return told_; }
+
+private:
+    PictureBudget& budget_;
+    std::string refusal_;
+    bool told_ = false;
+    const std::string& path_;
+    Image image_;
+    int64_t taken_ = 0;
+    bool asked_ = false;
+};
+
+Picture emptyPicture() {
+    static const Picture empty = std::make_shared<const Image>();
+    return empty;
+}
+
+}  // namespace
+
+bool PictureBudget::take(int64_t bytes) {
+    int64_t left = left_.load();
+    do {
+        if (left < bytes) return false;
+    } while (!left_.compare_exchange_weak(left, left - bytes));
+    return true;
+}
+
+Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget) {
+    try {
+        const std::unique_ptr<PictureFile> file = openPictureFile(path);
+        if (!file) {
+            tellLeftOut(path, whyUnopened(path));
+            return emptyPicture();
+        }
+        if (file->size() == 0) {
+            tellLeftOut(path, "the file is empty");
+            return emptyPicture();
+        }
+        KeptPicture kept(budget, path);
+        Picture p = decoder(*file, kept) ? kept.keep() : nullptr;
+        if (!p && !kept.told())
+            tellLeftOut(path, !kept.refusal().empty() ? kept.refusal()
+                                                      : kUndecodable);
+        return p ? p : emptyPicture();
+    } catch (const std::exception&) {
+        // An allocation failed in the decoder: the picture is empty, the program goes on.
+        tellLeftOut(path, "no memory to decode it");
+        return emptyPicture();
+    }
+}
+
+Picture loadPicture(Platform& platform, const std::string& path) {
+    PictureBudget budget;
+    return loadPicture(platform.pictureDecoder(), path, budget);
+}
+
+// ---- the loading thread ----
+
+struct PictureLoader::Shared {
+    std::mutex mutex;
+    PictureDecoder decoder;
+    std::function<void()> arrived;
+    PictureBudget budget;
+    std::deque<std::pair<int16_t, std::string>> queue;
+    std::vector<std::pair<int16_t, Picture>> done;
+    bool running = false;
+    bool abandoned = false;
+};
+
+PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->decoder = std::move(decoder);
+    shared_->arrived = std::move(arrived);
+}
+
+PictureLoader::~PictureLoader() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->abandoned = true;
+    shared_->arrived = nullptr;
+    shared_->queue.clear();
+}
+
+void PictureLoader::load(int16_t handle, std::string path) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->queue.emplace_back(handle, std::move(path));
+    if (shared_->running) return;
+    shared_->running = true;
+    ++runningLoads;
+    try {
+        std::thread(run, shared_).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: these pictures stay empty rather than hold up the events.
+        --runningLoads;
+        shared_->running = false;
+        for (auto& [h, p] : shared_->queue) {
+            std::fprintf(stderr, "z_palto: no thread to load %s on; it shows as empty\n", fileName(p).c_str());
+            shared_->done.emplace_back(h, emptyPicture());
+        }
+        shared_->queue.clear();
+        if (shared_->arrived) shared_->arrived();
+    }
+}
+
+void PictureLoader::run(std::shared_ptr<Shared> shared) {
+    for (;;) {
+        std::pair<int16_t, std::string> job;
+        {
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->queue.empty() || shared->abandoned) {
+                shared->running = false;
+                break;
+            }
+            job = std::move(shared->queue.front());
+            shared->queue.pop_front();
+        }
+        Picture p = loadPicture(shared->decoder, job.second, shared->budget);
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->abandoned) {
+            shared->running = false;
+            break;
+        }
+        try {
+            shared->done.emplace_back(job.first, std::move(p));
+        } catch (const std::bad_alloc&) {
+            continue;  // the handle stays on the empty picture
+        }
+        if (shared->arrived) shared->arrived();
+    }
+    shared.reset();
+    --runningLoads;
+}
+
+std::vector<std::pair<int16_t, Picture>> PictureLoader::take() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::vector<std::pair<int16_t, Picture>> out;
+    out.swap(shared_->done);
+    return out;
+}
+
+bool PictureLoader::idle() const {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return !shared_->running && shared_->done.empty();
+}
+
+bool pictureLoadsRunning() { return runningLoads.load() > 0; }
 
 }  // namespace zp

@@ -1,14 +1,63 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/image.h"
+#include "ui/picture_decoder.h"
 #include "ui/platform.h"
 
 namespace zp {
 
-// Reads a picture file and decodes it by its content through the platform. A missing,
-// unreadable or undecodable file, or one beyond the size limits of image.h, gives the
-// empty 0 x 0 picture.
+// What the decoded pictures of one set may take together; shared by the threads that load.
+class PictureBudget {
+public:
+    explicit PictureBudget(int64_t bytes = kPictureBudgetBytes) : left_(bytes), total_(bytes) {}
+    bool take(int64_t bytes);
+    void giveBack(int64_t bytes) { left_ += bytes; }
+    int64_t total() const { return total_; }
+
+private:
+    std::atomic<int64_t> left_;
+    const int64_t total_;
+};
+
+// Reads a picture file and decodes it by its content, straight into the buffer that keeps
+// it. A missing, unreadable or undecodable file, one beyond the limits of image.h or the
+// budget, or one that meets a failed allocation gives the empty 0 x 0 picture.
+Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget);
+// The same with the platform's decoder and a budget of its own.
 Picture loadPicture(Platform& platform, const std::string& path);
+
+// Loads picture files on a thread of its own, one after another, so that no file, decoder
+// or allocation ever holds up the thread that delivers events, and no more than one
+// picture is being decoded at a time. Each picture, once made, waits in the loader until
+// taken; `arrived` is called (from the loading thread) each time one is ready.
+// Destroying the loader waits for nothing: a picture still loading is dropped when done.
+class PictureLoader {
+public:
+    PictureLoader(PictureDecoder decoder, std::function<void()> arrived);
+    PictureLoader(const PictureLoader&) = delete;
+    PictureLoader& operator=(const PictureLoader&) = delete;
+    ~PictureLoader();
+
+    // Queues a file; its picture comes back from take() with `handle`.
+    void load(int16_t handle, std::string path);
+    std::vector<std::pair<int16_t, Picture>> take();
+    bool idle() const;
+
+private:
+    struct Shared;
+    static void run(std::shared_ptr<Shared> shared);
+    std::shared_ptr<Shared> shared_;
+};
+
+// Whether a loading thread of this process is still at work: the process then ends
+// without the clean-up of static objects, which that thread may still be using.
+bool pictureLoadsRunning();
 
 }  // namespace zp

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <future>
 #include <vector>
 
 #include "ui/image.h"
@@ -8,71 +7,63 @@
 namespace zp {
 
 // The pictures that imkLoad has made, by handle. Handle 0 is the empty picture. A picture
-// may still be decoding when its handle is handed out: whoever first asks for it waits.
+// that is still loading when its handle is handed out reads as the empty one until it
+// arrives (fill); nothing ever waits for it.
 class ImageStore {
 public:
-    ImageStore() { slots_.push_back({std::make_shared<const Image>(), {}}); }
+    ImageStore() { slots_.push_back({std::make_shared<const Image>(), false}); }
     int16_t add(Picture p) {
         if (!p || p->width == 0 || slots_.size() >= 32767) return 0;
-        slots_.push_back({std::move(p), {}});
+        slots_.push_back({std::move(p), false});
         return static_cast<int16_t>(slots_.size() - 1);
     }
-    int16_t addPending(std::future<Picture> pending) {
+    // A handle for a picture still to come; 0 when there are no more handles.
+    int16_t reserve() {
         if (slots_.size() >= 32767) return 0;
-        slots_.push_back({nullptr, std::move(pending)});
+        slots_.push_back({slots_[0].picture, true});
         return static_cast<int16_t>(slots_.size() - 1);
     }
-    Picture get(int16_t handle) const {
-        if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size()) return slots_[0].picture;
-        Slot& s = slots_[handle];
-        if (s.pending.valid()) {
-            s.picture = s.pending.get();
-            if (!s.picture || s.picture->width == 0) s.picture = slots_[0].picture;
-        }
-        return s.picture;
+    void fill(int16_t handle, Picture p) {
+        if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size() || !slots_[handle].pending) return;
+        slots_[handle] = {p && p->width > 0 ? std::move(p) : slots_[0].picture, false};
     }
-    // Waits for every picture still decoding.
-    void settle() const {
-        for (size_t h = 1; h < slots_.size(); ++h) get(static_cast<int16_t>(h));
+    const Picture& get(int16_t handle) const {
+        if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size()) return slots_[0].picture;
+        return slots_[handle].picture;
+    }
+    bool pending(int16_t handle) const {
+        return handle > 0 && static_cast<size_t>(handle) < slots_.size() && slots_[handle].pending;
     }
 
 private:
     struct Slot {
         Picture picture;
-        std::future<Picture> pending;
+        bool pending;
     };
-    mutable std::vector<Slot> slots_;
+    std::vector<Slot> slots_;
 };
 
-// A picture buffer: holds the picture of a handle and reports its size in pixels. The
-// picture is taken from the store when first needed, so the loads of a picture set can
-// go on side by side until then.
+// A picture buffer: holds the picture of a handle and reports its size in pixels. While
+// the picture is still loading the buffer holds the empty one (0 x 0), and the loaded one
+// from the moment it arrives.
 class PicBufControl {
 public:
     void attach(const ImageStore* store) { store_ = store; }
-    void setImageHandle(int16_t handle) {
-        handle_ = handle;
-        picture_.reset();
-        resolved_ = false;
-    }
+    void setImageHandle(int16_t handle) { handle_ = handle; }
     int16_t ImageHandle() const { return handle_; }
-    float Width() const { return held() ? static_cast<float>(held()->width) : 0.0f; }
-    float Height() const { return held() ? static_cast<float>(held()->height) : 0.0f; }
+    float Width() const { return static_cast<float>(held()->width); }
+    float Height() const { return static_cast<float>(held()->height); }
     zp::Picture Picture() const { return held(); }
+    bool loading() const { return store_ && store_->pending(handle_); }
 
 private:
     const zp::Picture& held() const {
-        if (!resolved_ && store_) {
-            picture_ = store_->get(handle_);
-            resolved_ = true;
-        }
-        return picture_;
+        static const zp::Picture empty = std::make_shared<const Image>();
+        return store_ ? store_->get(handle_) : empty;
     }
 
     const ImageStore* store_ = nullptr;
     int16_t handle_ = 0;
-    mutable zp::Picture picture_;
-    mutable bool resolved_ = false;
 };
 
 }  // namespace zp

@@ -7,6 +7,8 @@
 #include "ui/dialog_description.h"
 #include "ui/geometry.h"
 #include "ui/image.h"
+#include "ui/picture_decoder.h"
+#include "ui/settings_source.h"
 
 namespace zp {
 
@@ -35,6 +37,10 @@ public:
     // The process.
     virtual std::string argumentText() = 0;
     virtual std::string programDirectory() = 0;  // no trailing separator
+    // Where the settings come from (chooseSettingsFile picks the file), and a speed code
+    // given for this run only. By default a portable copy that keeps its settings file.
+    virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
+    virtual std::string speedForThisRun() { return ""; }
     virtual int runningCopies() = 0;             // this copy included
     virtual void end() = 0;                      // nothing is delivered after this
 
@@ -43,12 +49,14 @@ public:
     virtual ScreenMetrics screen() = 0;
     virtual int showCursor(bool show) = 0;
 
-    // Decodes a picture by its content; an empty Image when it cannot.
-    virtual Image decodeImage(std::span<const uint8_t> bytes) = 0;
-    // Whether decodeImage may run on other threads, several at once (it then touches
-    // nothing but its argument): the one exception to the rule above, which lets the
-    // pictures of a set decode side by side at start-up.
-    virtual bool decodesInParallel() { return false; }
+    // The picture decoder (see PictureDecoder): pictures load through it, by content.
+    virtual PictureDecoder pictureDecoder() = 0;
+    // Whether pictures load on a thread of their own, so that no file or decoder holds up
+    // this thread. The loading thread then calls picturesArrived (the one exception to the
+    // rule above: from another thread, at any time until the session is gone), and the
+    // platform calls Session::takePictures on this thread soon after.
+    virtual bool loadsInBackground() { return false; }
+    virtual void picturesArrived() {}
 
     // The saver window: shown once, covering the screen, then given composed frames.
     // `damage` lists the rectangles of `frame` that changed since the last present.

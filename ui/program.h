@@ -5,6 +5,7 @@
 
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/settings_source.h"
 
 namespace zp {
 
@@ -17,6 +18,9 @@ inline constexpr const char* PathSeparator = "/";
 struct AppObject {
     std::string Path;     // the program's directory, without a trailing separator
     std::string Command;  // the argument text
+    zp::SettingsSource SettingsSource;  // where this copy's settings may live
+    SettingsFile Settings;          // the file the program chose from SettingsSource
+    std::string SpeedForThisRun;    // a speed code that overrides the file ("" for none)
 };
 
 struct ScreenObject {
@@ -53,6 +57,8 @@ protected:
 struct EventTable {
     void (*Form1_Load)(Program&) = nullptr;
     void (*Form1_Unload)(Program&, int16_t& Cancel) = nullptr;
+    // The window's size, or the size of a picture the layout uses, has changed.
+    void (*Form1_Resize)(Program&) = nullptr;
     void (*Picture1_KeyDown)(Program&, int16_t KeyCode, int16_t Shift) = nullptr;
     void (*Picture1_MouseDown)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
     void (*Picture1_MouseMove)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;

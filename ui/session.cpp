@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <limits>
-#include <system_error>
 
 #include "ui/image_loader.h"
 #include "ui/trace.h"
@@ -22,17 +20,22 @@ constexpr int kMaxEventsPerWake = 64;
 
 Session::Session(Platform& platform, const EventTable& events) : platform_(platform), events_(events) {}
 
+// Pictures still loading are dropped when they are done; nothing waits for them.
+Session::~Session() = default;
+
 void Session::start() {
     trace("start");
     makeForm1(Form1);
     Form1.Timer1.attach(this);
-    Form1.FXImage_Mask.attach(this, &compositor_);
-    for (auto& c : Form1.FXImage) c.attach(this, &compositor_);
+    Form1.FXImage_Mask.attach(this, &compositor_, &reveals_);
+    for (auto& c : Form1.FXImage) c.attach(this, &compositor_, &reveals_);
     for (auto& b : Form1.PicBuf) b.attach(&images_);
     Form1.PicBuf_Mask.attach(&images_);
 
     App.Path = platform_.programDirectory();
     App.Command = platform_.argumentText();
+    App.SettingsSource = platform_.settingsSource();
+    App.SpeedForThisRun = platform_.speedForThisRun();
     const ScreenMetrics m = platform_.screen();
     Screen.TwipsPerPixelX = m.twipsPerPixelX;
     Screen.TwipsPerPixelY = m.twipsPerPixelY;
@@ -42,10 +45,8 @@ void Session::start() {
     form1Loaded_ = true;
     eventTime_ = platform_.now();
     if (events_.Form1_Load) events_.Form1_Load(*this);
-    if (ended_ || !form1Loaded_) {
-        images_.settle();
-        return;
-    }
+    if (ended_ || !form1Loaded_) return;
+    laidOutFor_ = picturesLaidOut();
 
     // Run mode: the load handling has returned, so the window shows.
     const int w = static_cast<int>(std::lround(Form1.Width / Screen.TwipsPerPixelX));
@@ -54,10 +55,33 @@ void Session::start() {
     platform_.showSaverWindow(w, h, Form1.TopMost);
     saverShown_ = true;
     afterEvent();
-    // Pictures still decoding side by side have had the window's showing and its first,
-    // black frame to finish in; the first tick is a second away.
-    images_.settle();
 }
+
+std::array<float, 4> Session::picturesLaidOut() const {
+    return {Form1.PicBuf[0].Width(), Form1.PicBuf[0].Height(), Form1.PicBuf[1].Width(), Form1.PicBuf[1].Height()};
+}
+
+// A picture that arrives after its step has come shows from its next step on. Pictures 0
+// and 1 give the layout its sizes: when theirs arrive, the controls are placed again.
+void Session::takePictures() {
+    if (!loader_) return;
+    auto arrived = loader_->take();
+    if (arrived.empty()) return;
+    for (auto& [handle, picture] : arrived) {
+        images_.fill(handle, std::move(picture));
+        const Picture& p = images_.get(handle);
+        trace("picture", handle, p->width, p->height);
+    }
+    if (ended_ || !form1Loaded_ || !saverShown_) return;
+    eventTime_ = platform_.now();
+    if (picturesLaidOut() != laidOutFor_) {
+        laidOutFor_ = picturesLaidOut();
+        if (events_.Form1_Resize) events_.Form1_Resize(*this);
+    }
+    afterEvent();
+}
+
+bool Session::picturesLoading() const { return loader_ && !loader_->idle(); }
 
 std::array<FXImageControl*, 6> Session::topToBottom() {
     auto& f = Form1.FXImage;
@@ -244,14 +268,13 @@ int16_t Session::ShowCursor(int16_t bShow) {
 }
 
 int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
-    if (platform_.decodesInParallel()) {
-        try {
-            return images_.addPending(std::async(std::launch::async, [this, path] { return loadPicture(platform_, path); }));
-        } catch (const std::system_error&) {
-            // No thread to spare: load it here and now.
-        }
-    }
-    return images_.add(loadPicture(platform_, path));
+    if (!platform_.loadsInBackground()) return images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
+    const int16_t handle = images_.reserve();
+    if (handle == 0) return 0;
+    if (!loader_)
+        loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); });
+    loader_->load(handle, path);
+    return handle;
 }
 
 void Session::UnloadForm1() {

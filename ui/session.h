@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "ui/compositor.h"
+#include "ui/image_loader.h"
 #include "ui/picbuf.h"
 #include "ui/platform.h"
 #include "ui/program.h"
@@ -20,8 +22,12 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    ~Session();
     void start();
     void wake();  // the time asked for with Platform::wakeAt has come
+    // Pictures loading in the background have arrived (Platform::picturesArrived).
+    void takePictures();
+    bool picturesLoading() const;
 
     // Raw input on the saver window, in its client pixels. Buttons and shift as the
     // handlers take them: 1 left, 2 right, 4 middle; 1 shift, 2 ctrl, 4 alt.
@@ -56,6 +62,7 @@ private:
 
     // EventClock
     int64_t eventTime() const override { return eventTime_; }
+    int64_t currentTime() const override { return platform_.now(); }
 
     // DialogHost
     void showDialog() override;
@@ -68,6 +75,7 @@ private:
         float x = 0, y = 0;
         bool operator==(const Hit& o) const { return kind == o.kind && index == o.index; }
     };
+    std::array<float, 4> picturesLaidOut() const;
     Hit hitTest(float x, float y) const;
     void reportMove(const Hit& hit, int16_t button, int16_t shift);
     void checkSurfaceUnderPointer();
@@ -84,6 +92,10 @@ private:
     Platform& platform_;
     EventTable events_;
     ImageStore images_;
+    PictureBudget budget_;                   // for pictures loaded on this thread
+    std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
+    std::array<float, 4> laidOutFor_{};      // sizes of pictures 0 and 1 at the last layout
+    RevealCache reveals_;
     Compositor compositor_;
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;

@@ -11,10 +11,14 @@ public:
     // moment an input event arrived. Countdowns and transitions start from it, so a late
     // wake-up does not push the rest of the cycle back.
     virtual int64_t eventTime() const = 0;
+    // The time now, while the event is being handled.
+    virtual int64_t currentTime() const { return eventTime(); }
 };
 
 // A timer with a millisecond interval. Assigning `Interval` restarts the countdown; while
 // enabled it ticks every Interval until stopped. An interval of 0 or less never ticks.
+// Enabling it starts the countdown from that very moment (a slow load handler does not
+// shorten the first interval).
 class Timer {
 public:
     explicit Timer(int32_t interval = 0) : interval_(interval) {}
@@ -29,7 +33,7 @@ public:
     void setEnabled(bool on) {
         if (on == enabled_) return;
         enabled_ = on;
-        if (on) arm(now()); else due_.reset();
+        if (on) arm(clock_ ? clock_->currentTime() : 0); else due_.reset();
     }
 
     std::optional<int64_t> due() const { return due_; }

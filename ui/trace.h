@@ -13,7 +13,10 @@ namespace zp {
 //                               milliseconds
 //   done <index> <due> <now>    a transition's completion (index -1: the mask)
 //   present <rects> <pixels> <now>  a frame handed to the platform
+//   shown <confirmed>           the frame is on the screen: 1 when the X server reported
+//                               it done, 0 when it was sent without such a report
 //   end <now>                   the program ends
+//   fine-timer <0|1> <now>      Windows: the 1 ms system timer released or held
 // Without ZP_TRACE nothing is written and each call costs one test.
 void trace(const char* event, int64_t a = INT64_MIN, int64_t b = INT64_MIN, int64_t c = INT64_MIN);
 

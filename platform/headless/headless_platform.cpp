@@ -3,9 +3,30 @@
 #include "platform/qt/qt_image_decoder.h"
 #include "startup/form1_events.h"
 
+#include <chrono>
+#include <thread>
+
 namespace zp {
 
 HeadlessPlatform::HeadlessPlatform(Options options) : options_(std::move(options)) {}
+
+HeadlessPlatform::~HeadlessPlatform() {
+    // The decoder records into this object: let a load still running finish first.
+    session_.reset();
+    while (pictureLoadsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HeadlessPlatform::takeArrivedPictures() {
+    if (arrived_.exchange(false) && session_) session_->takePictures();
+}
+
+void HeadlessPlatform::waitForPictures() {
+    for (;;) {
+        takeArrivedPictures();
+        if (!session_ || !session_->picturesLoading()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 Session& HeadlessPlatform::start() {
     session_ = std::make_unique<Session>(*this, ProgramEvents());
@@ -14,6 +35,7 @@ Session& HeadlessPlatform::start() {
 }
 
 void HeadlessPlatform::advanceTo(int64_t ms) {
+    takeArrivedPictures();
     while (!ended && wake_ >= 0 && wake_ <= ms) {
         clock_ = std::max(clock_, wake_);
         wake_ = -1;
@@ -40,11 +62,24 @@ int HeadlessPlatform::showCursor(bool show) {
     return cursorCount;
 }
 
-Image HeadlessPlatform::decodeImage(std::span<const uint8_t> bytes) {
-    Image img = decodeImageWithQt(bytes);
-    const std::lock_guard<std::mutex> lock(decodedMutex);
-    decoded.emplace_back(img.width, img.height);
-    return img;
+PictureDecoder HeadlessPlatform::pictureDecoder() {
+    return [this](PictureFile& file, PictureSink& sink) {
+        // Records the size the sink was asked for, or 0 x 0 when it never was.
+        struct Recording final : PictureSink {
+            PictureSink& to;
+            int width = 0, height = 0;
+            explicit Recording(PictureSink& s) : to(s) {}
+            uint32_t* pixelsFor(int w, int h) override {
+                width = w;
+                height = h;
+                return to.pixelsFor(w, h);
+            }
+        } recording(sink);
+        const bool ok = decodePictureWithQt(file, recording);
+        const std::lock_guard<std::mutex> lock(decodedMutex);
+        decoded.emplace_back(ok ? recording.width : 0, ok ? recording.height : 0);
+        return ok;
+    };
 }
 
 void HeadlessPlatform::showSaverWindow(int width, int height, bool stayOnTop) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -22,10 +23,18 @@ public:
         float twipsPerPixel = 15;
         int runningCopies = 1;  // copies of the program counted as running, this one included
         int frameInterval = 0;  // ms between frames in a transition; 0: only at events
-        bool decodeInParallel = false;  // the pictures of a set decode side by side, as on Qt
+        bool loadInBackground = false;  // pictures load on a thread of their own, as on Qt
+        // Where the settings come from: a portable copy's file in programDirectory by default.
+        bool installed = false;
+        std::string userSettingsDirectory;
+        std::string settingsFile;
+        std::string speedForThisRun;
     };
 
     explicit HeadlessPlatform(Options options);
+    // Waits for pictures still loading in the background (a test's convenience; the
+    // session itself never waits).
+    ~HeadlessPlatform() override;
 
     // Starts the program: the session is made and its saver window loaded, at time 0.
     Session& start();
@@ -34,6 +43,8 @@ public:
     // Moves the clock to ms, delivering every wake-up due on the way, each at its time.
     void advanceTo(int64_t ms);
     void advanceBy(int64_t ms) { advanceTo(clock_ + ms); }
+    // Waits until every picture loading in the background has arrived and been taken.
+    void waitForPictures();
 
     // What the program did.
     struct Window { int width = 0, height = 0; bool stayOnTop = false; };
@@ -51,7 +62,7 @@ public:
     std::vector<std::pair<int, int>> decoded;  // sizes of the pictures decoded, in order
     std::vector<Rect> lastDamage;
     int64_t pendingWake() const { return wake_; }
-    std::mutex decodedMutex;  // decodes may come from other threads (decodeInParallel)
+    std::mutex decodedMutex;  // decodes may come from the loading thread (loadInBackground)
 
     // Platform
     int64_t now() override { return clock_; }
@@ -59,12 +70,17 @@ public:
     int frameInterval() override { return options_.frameInterval; }
     std::string argumentText() override { return options_.argumentText; }
     std::string programDirectory() override { return options_.programDirectory; }
+    SettingsSource settingsSource() override {
+        return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile};
+    }
+    std::string speedForThisRun() override { return options_.speedForThisRun; }
     int runningCopies() override { return options_.runningCopies; }
     void end() override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
-    Image decodeImage(std::span<const uint8_t> bytes) override;
-    bool decodesInParallel() override { return options_.decodeInParallel; }
+    PictureDecoder pictureDecoder() override;
+    bool loadsInBackground() override { return options_.loadInBackground; }
+    void picturesArrived() override { arrived_ = true; }
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;
@@ -73,7 +89,10 @@ public:
     void messageBox(std::string_view title, std::string_view text) override;
 
 private:
+    void takeArrivedPictures();
+
     Options options_;
+    std::atomic<bool> arrived_{false};
     std::unique_ptr<Session> session_;
     int64_t clock_ = 0;
     int64_t wake_ = -1;

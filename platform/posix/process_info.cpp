@@ -1,39 +1,13 @@
 #include "platform/posix/process_info.h"
 
-#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
 namespace zp::qt {
-
-std::optional<unsigned long> parseWindowId(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long id = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || id == 0) return std::nullopt;
-    return id;
-}
-
-CommandLine parseCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow) {
-    CommandLine out;
-    if (xscreensaverWindow) out.hostWindow = parseWindowId(xscreensaverWindow);
-    std::string joined;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "-window-id" || args[i] == "--window-id") && i + 1 < args.size()) {
-            if (auto id = parseWindowId(args[i + 1])) {
-                out.hostWindow = id;
-                ++i;
-                continue;
-            }
-        }
-        if (!joined.empty()) joined += ' ';
-        joined += args[i];
-    }
-    out.argumentText = joined;
-    return out;
-}
 
 std::string programDirectory() {
     std::error_code ec;
@@ -42,6 +16,28 @@ std::string programDirectory() {
     std::string dir = exe.parent_path().string();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
+}
+
+std::optional<std::string> installedDataDirectory(const std::string& fromProgram, const std::string& marker) {
+    std::error_code ec;
+    const std::filesystem::path dir = (std::filesystem::path(programDirectory()) / fromProgram).lexically_normal();
+    if (!std::filesystem::is_regular_file(dir / marker, ec)) return std::nullopt;
+    std::string text = dir.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string userSettingsDirectory() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return std::string(config) + "/z_palto";
+    const char* home = std::getenv("HOME");
+    std::string base = home && *home == '/' ? home : "";
+    if (base.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') base = pw->pw_dir;
+    }
+    if (base.empty()) return "";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return (base == "/" ? "" : base) + "/.config/z_palto";
 }
 
 bool displayAvailable() {

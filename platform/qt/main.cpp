@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "platform/posix/process_info.h"
-#include "platform/qt/display_choice.h"
+#include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/wayland/wayland_display.h"
+#include "ui/image_loader.h"
 
 namespace {
 
@@ -47,14 +48,24 @@ void waylandMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const zp::qt::DisplayChoice choice =
-        zp::qt::chooseDisplay(args, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    // The arguments are read before anything else: help, the version and a mistake need
+    // no display and open no window.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    zp::qt::ParsedCommandLine parsed = zp::qt::parseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+    if (parsed.outcome != zp::qt::ParsedCommandLine::Outcome::Run) {
+        const bool failed = parsed.outcome == zp::qt::ParsedCommandLine::Outcome::FailAndExit;
+        std::fputs(parsed.text.c_str(), failed ? stderr : stdout);
+        return failed ? 2 : 0;
+    }
+    const zp::qt::DisplayChoice choice = zp::qt::chooseDisplay(parsed.commandLine.windowSystem,
+                                                               std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
     if (!zp::qt::displayAvailable() && !choice.forced) {
-        std::fputs("z_palto: no display to show the saver on (DISPLAY and WAYLAND_DISPLAY are unset)\n", stderr);
+        const bool dialog = !parsed.commandLine.argumentText.empty();
+        std::fputs(dialog ? "z_palto: no display to show the settings dialog on (DISPLAY and WAYLAND_DISPLAY are unset)\n"
+                          : "z_palto: no display to show the saver on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+                   stderr);
         return 1;
     }
-    zp::qt::CommandLine commandLine = zp::qt::parseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
 
     // On Wayland the saver covers the outputs with surfaces of its own, on a connection of
     // its own; Qt runs on the same compositor for the dialog. Without a compositor to
@@ -74,7 +85,9 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
 
     qtHandler = qInstallMessageHandler(holdStartupMessages);
-    QApplication app(argc, argv);
+    // Every argument has been read above; Qt's own (-display, -platform, ...) are not taken.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     qInstallMessageHandler(wayland ? waylandMessages : qtHandler);
     for (const std::string& m : heldMessages) std::fprintf(stderr, "%s\n", m.c_str());
     heldMessages.clear();
@@ -84,6 +97,13 @@ int main(int argc, char** argv) {
 #ifdef ZP_HAVE_ICON
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
 #endif
-    zp::qt::QtPlatform platform(std::move(commandLine), std::move(wayland), choice.outputName);
-    return platform.run();
+    zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
+    const int status = platform.run();
+    // A picture still loading (a hung file, a slow decoder) does not hold up the end: the
+    // windows are gone and the pointer is back, so the process ends as it stands.
+    if (zp::pictureLoadsRunning()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

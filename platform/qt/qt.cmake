@@ -3,17 +3,22 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_executable(z_palto
   platform/qt/main.cpp
+  platform/qt/command_line.cpp
   platform/qt/display_choice.cpp
+  platform/qt/fitted_frame.cpp
   platform/qt/qt_platform.cpp
   platform/x11/saver_window.cpp
+  platform/x11/shm_presenter.cpp
   platform/qt/settings_dialog.cpp
   platform/posix/single_copy.cpp
   platform/posix/process_info.cpp
   platform/posix/termination_signals.cpp
   platform/x11/x11_window.cpp)
 set_target_properties(z_palto PROPERTIES AUTOMOC ON)
+zp_include_root(z_palto PRIVATE platform/qt platform/x11 platform/posix)
+target_compile_definitions(z_palto PRIVATE ZP_VERSION="${PROJECT_VERSION}")
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)
 include(platform/wayland/wayland.cmake)
 target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder zp_wayland Qt6::Widgets PkgConfig::ZP_XCB)
 
@@ -28,4 +33,4 @@ if(TARGET zp_pictures AND DEFINED ZP_ICON_PNG)
   set(ZP_QT_HAVE_ICON ON)
 endif()
 
-include(platform/qt/install.cmake)
+include(resources/linux/install.cmake)

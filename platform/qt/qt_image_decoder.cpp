@@ -1,19 +1,39 @@
 #include "platform/qt/qt_image_decoder.h"
 
-#include <QBuffer>
-#include <QByteArray>
+#include <QIODevice>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include <cstdlib>
+#include <cstring>
+
+#include "ui/image_loader.h"
 
 namespace zp {
 
 namespace {
-bool withinLimits(QSize s) {
-    return s.width() > 0 && s.height() > 0 && s.width() <= kMaxImageSide && s.height() <= kMaxImageSide &&
-           static_cast<int64_t>(s.width()) * s.height() <= kMaxImagePixels;
-}
+
+// The largest image Qt's readers may allocate, in MiB: a picture within the limits in
+// 16-bit channels (8 bytes a pixel, as a 16-bit PNG reads) and a little over.
+constexpr int kQtAllocationLimitMiB = static_cast<int>(kMaxImagePixels * 8 / (1024 * 1024)) + 1;
+
+// The picture file as Qt's readers read it: straight from the file, at their own pace.
+class FileDevice final : public QIODevice {
+public:
+    explicit FileDevice(PictureFile& file) : file_(file) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        return max <= 0 ? 0 : static_cast<qint64>(file_.readAt(pos(), data, static_cast<size_t>(max)));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    PictureFile& file_;
+};
 
 uint32_t le(std::span<const uint8_t> b, size_t at, int n) {
     uint32_t v = 0;
@@ -23,7 +43,7 @@ uint32_t le(std::span<const uint8_t> b, size_t at, int n) {
 
 // Whether an uncompressed BMP holds all the rows its header promises. Qt's reader leaves
 // missing rows as they were in memory, so a short file is refused instead.
-bool bmpComplete(std::span<const uint8_t> b) {
+bool bmpComplete(std::span<const uint8_t> b, int64_t fileSize) {
     if (b.size() < 26) return false;
     const uint32_t offset = le(b, 10, 4), header = le(b, 14, 4);
     int64_t width = 0, height = 0;
@@ -42,46 +62,143 @@ bool bmpComplete(std::span<const uint8_t> b) {
     if (compression != 0 && compression != 3) return true;  // run-length rows: Qt checks them
     if (std::abs(width) > kMaxImageSide || std::abs(height) > kMaxImageSide || bits > 32) return false;
     const int64_t stride = (std::abs(width) * bits + 31) / 32 * 4;
-    return static_cast<int64_t>(offset) + stride * std::abs(height) <= static_cast<int64_t>(b.size());
+    return static_cast<int64_t>(offset) + stride * std::abs(height) <= fileSize;
 }
+
+// One row of Qt's pixels as opaque 0xFFRRGGBB, transparent ones flattened onto black
+// (which premultiplied pixels over black are).
+void convertRow(const QImage& image, int y, uint32_t* out) {
+    const int w = image.width();
+    const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    switch (image.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            for (int x = 0; x < w; ++x) out[x] = in[x] | 0xFF000000u;
+            return;
+        case QImage::Format_ARGB32:
+            for (int x = 0; x < w; ++x) out[x] = qPremultiply(in[x]) | 0xFF000000u;
+            return;
+        default: {
+            // Any other layout through Qt's own conversion, one row at a time: an image of
+            // one row is converted on the calling thread.
+            QImage row(image.constScanLine(y), w, 1, image.bytesPerLine(), image.format());
+            if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+                image.format() == QImage::Format_MonoLSB)
+                row.setColorTable(image.colorTable());
+            const QImage converted = row.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const auto* c = reinterpret_cast<const uint32_t*>(converted.constScanLine(0));
+            for (int x = 0; x < w; ++x) out[x] = c ? c[x] | 0xFF000000u : 0xFF000000u;
+        }
+    }
+}
+
+// Copies Qt's picture into the rows that keep it, turned as the file's orientation says:
+// mirrored and flipped first, then turned a quarter clockwise.
+bool copyInto(const QImage& image, QImageIOHandler::Transformations turn, uint32_t* into) {
+    const int sw = image.width(), sh = image.height();
+    if (turn == QImageIOHandler::TransformationNone) {
+        for (int y = 0; y < sh; ++y) convertRow(image, y, into + static_cast<size_t>(y) * sw);
+        return true;
+    }
+    const bool mirror = turn & QImageIOHandler::TransformationMirror;
+    const bool flip = turn & QImageIOHandler::TransformationFlip;
+    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
+    const int dw = quarter ? sh : sw;
+    std::vector<uint32_t> row(static_cast<size_t>(sw));
+    for (int sy = 0; sy < sh; ++sy) {
+        convertRow(image, sy, row.data());
+        const int py = flip ? sh - 1 - sy : sy;
+        for (int sx = 0; sx < sw; ++sx) {
+            const int px = mirror ? sw - 1 - sx : sx;
+            const int dx = quarter ? sh - 1 - py : px, dy = quarter ? px : py;
+            into[static_cast<size_t>(dy) * dw + dx] = row[sx];
+        }
+    }
+    return true;
+}
+
+// Memory pictures for tests and tools: a sink that keeps what it is given.
+class ImageSink final : public PictureSink {
+public:
+    Image image;
+    uint32_t* pixelsFor(int width, int height) override {
+        if (image.width || !withinPictureLimits(width, height)) return nullptr;
+        image.pixels.resize(static_cast<size_t>(width) * height);
+        image.width = width;
+        image.height = height;
+        return image.pixels.data();
+    }
+};
+
+class MemoryFile final : public PictureFile {
+public:
+    explicit MemoryFile(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+    size_t readAt(int64_t offset, void* into, size_t n) override {
+        if (offset < 0 || static_cast<size_t>(offset) >= bytes_.size()) return 0;
+        n = std::min(n, bytes_.size() - static_cast<size_t>(offset));
+        std::memcpy(into, bytes_.data() + offset, n);
+        return n;
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
 }  // namespace
 
-Image decodeImageWithQt(std::span<const uint8_t> bytes) {
+bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     static const bool limited = [] {
-        QImageReader::setAllocationLimit(static_cast<int>(kMaxImagePixels * 4 / (1024 * 1024)) + 1);
+        QImageReader::setAllocationLimit(kQtAllocationLimitMiB);
         return true;
     }();
     (void)limited;
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(kMaxImageFileBytes)) return {};
+    if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
 
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    FileDevice device(file);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);  // applied below, while copying
     const QByteArray format = reader.format();
-    if (format != "png" && format != "bmp" && format != "jpeg" && format != "gif") return {};
-    if (format == "bmp" && !bmpComplete(bytes)) return {};
-    const QSize header = reader.size();
-    if (header.isValid() && !withinLimits(header)) return {};
+    if (format != "png" && format != "bmp" && format != "jpeg" && format != "gif") return false;
+    if (format == "bmp") {
+        const auto head = file.read(0, 64);
+        if (!head || !bmpComplete(*head, file.size())) return false;
+    }
+    const QSize size = reader.size();
+    if (!size.isValid() || !withinPictureLimits(size.width(), size.height())) return false;
+    const QImageIOHandler::Transformations turn =
+        format == "jpeg" ? reader.transformation() : QImageIOHandler::TransformationNone;
+    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
+    uint32_t* into = sink.pixelsFor(quarter ? size.height() : size.width(), quarter ? size.width() : size.height());
+    if (!into) return false;
 
+    // Qt's PNG and JPEG readers fill an image of the right size and layout in place: such
+    // a picture is decoded straight into the rows that keep it.
+    const QImage::Format layout = reader.imageFormat();
+    const bool direct = turn == QImageIOHandler::TransformationNone && (format == "png" || format == "jpeg") &&
+                        (layout == QImage::Format_RGB32 || layout == QImage::Format_ARGB32 ||
+                         layout == QImage::Format_ARGB32_Premultiplied);
     QImage decoded;
-    if (!reader.read(&decoded) || !withinLimits(decoded.size())) return {};
-    // Pictures with transparency are flattened onto black, which premultiplied pixels over
-    // black are. Opaque ones need no conversion; their alpha byte is set below all the same.
-    if (decoded.format() != QImage::Format_RGB32)
-        decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (decoded.isNull() || decoded.bytesPerLine() != decoded.width() * 4) return {};
+    if (direct) decoded = QImage(reinterpret_cast<uchar*>(into), size.width(), size.height(), size.width() * 4, layout);
+    if (!reader.read(&decoded) || decoded.size() != size) return false;
+    if (direct && decoded.constBits() == reinterpret_cast<const uchar*>(into) && decoded.format() == layout) {
+        for (int y = 0; y < size.height(); ++y) convertRow(decoded, y, into + static_cast<size_t>(y) * size.width());
+        return true;
+    }
+    return copyInto(decoded, turn, into);
+}
 
-    // One pass from Qt's rows into the buffer that keeps the picture (no zeroing first).
-    Image out;
-    out.width = decoded.width();
-    out.height = decoded.height();
-    const auto* first = reinterpret_cast<const uint32_t*>(decoded.constBits());
-    out.pixels.assign(first, first + static_cast<size_t>(out.width) * out.height);
-    for (uint32_t& p : out.pixels) p |= 0xFF000000u;
-    return out;
+Image decodeImageWithQt(std::span<const uint8_t> bytes) {
+    MemoryFile file(bytes);
+    ImageSink sink;
+    try {
+        if (!decodePictureWithQt(file, sink) || sink.image.width == 0) return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return std::move(sink.image);
 }
 
 }  // namespace zp

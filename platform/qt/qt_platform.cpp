@@ -16,9 +16,16 @@
 
 namespace zp::qt {
 
-QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland,
-                       std::string outputName)
-    : commandLine_(std::move(commandLine)), wayland_(std::move(wayland)), outputName_(std::move(outputName)) {
+#ifndef ZP_DATA_FROM_PROGRAM
+#define ZP_DATA_FROM_PROGRAM "../share/z_palto"
+#endif
+// Put there by the install rules alone: a copy beside it keeps its settings per user.
+constexpr const char* kInstalledMarker = "installed";
+
+QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland)
+    : commandLine_(std::move(commandLine)),
+      installedData_(installedDataDirectory(ZP_DATA_FROM_PROGRAM, kInstalledMarker)),
+      wayland_(std::move(wayland)) {
     if (wayland_) {
         // The compositor gone, nothing can be shown any more: one line and status 1.
         wayland_->lost = [this] {
@@ -105,7 +112,28 @@ void QtPlatform::wakeAt(int64_t ms) {
     wakeTimer_.start(static_cast<int>(delay));
 }
 
-std::string QtPlatform::programDirectory() { return zp::qt::programDirectory(); }
+// An installed copy finds its pictures and its default settings in its data directory.
+std::string QtPlatform::programDirectory() {
+    return installedData_ ? *installedData_ : zp::qt::programDirectory();
+}
+
+SettingsSource QtPlatform::settingsSource() {
+    SettingsSource s;
+    s.installed = installedData_.has_value();
+    s.programDirectory = programDirectory();
+    if (s.installed) s.userDirectory = userSettingsDirectory();
+    s.explicitFile = commandLine_.settingsFile;
+    return s;
+}
+
+// A copy drawing into a host window (XScreenSaver's preview or its daemon's window) stands
+// apart from the single-copy rule: it neither counts nor is counted.
+int QtPlatform::runningCopies() {
+    if (commandLine_.hostWindow) return 1;
+    const int copies = lock_.runningCopies();
+    if (copies >= 2) std::fputs("z_palto: another copy is already running; this one ends\n", stderr);
+    return copies;
+}
 
 void QtPlatform::end() {
     if (ended_) return;
@@ -123,12 +151,16 @@ void QtPlatform::end() {
 
 QScreen* QtPlatform::primaryScreen() const { return QGuiApplication::primaryScreen(); }
 
+// A host window smaller than the screen (XScreenSaver's preview) gets the layout of the
+// whole screen, shrunk to fit it, as a preview shows the saver.
 ScreenMetrics QtPlatform::screen() {
     ScreenMetrics m;
     QSize size = embedded() ? hostSize_ : QSize();
     const QScreen* s = primaryScreen();
-    if (!embedded() && s) size = s->geometry().size();
-    if (const wayland::Output* o = wayland_ ? wayland_->pick(outputName_) : nullptr) size = QSize(o->width, o->height);
+    if (s && (!embedded() || hostSize_.width() < s->geometry().width() || hostSize_.height() < s->geometry().height()))
+        size = s->geometry().size();
+    if (const wayland::Output* o = wayland_ && !embedded() ? wayland_->pick(commandLine_.outputName) : nullptr)
+        size = QSize(o->width, o->height);
     m.width = std::max(1, size.width());
     m.height = std::max(1, size.height());
     const double dpiX = s ? s->logicalDotsPerInchX() : 96.0, dpiY = s ? s->logicalDotsPerInchY() : 96.0;
@@ -153,19 +185,26 @@ void QtPlatform::applyCursor() {
     cursorHidden_ = hide;
 }
 
-Image QtPlatform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithQt(bytes); }
+PictureDecoder QtPlatform::pictureDecoder() { return decodePictureWithQt; }
+
+// From the loading thread: the pictures are taken on this one, between other reports.
+void QtPlatform::picturesArrived() {
+    QMetaObject::invokeMethod(this, [this] { deliver([](Session& s) { s.takePictures(); }); }, Qt::QueuedConnection);
+}
 
 void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (saver_ || waylandSaver_) return;
     if (wayland_ && !embedded()) {
         const SaverWindow::Input in = saverInput();
         waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
-            *wayland_, outputName_, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+            *wayland_, commandLine_.outputName, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
         waylandSaver_->show();
         return;
     }
     if (embedded()) {
         saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
+        if (width > hostSize_.width() || height > hostSize_.height())
+            fitted_ = std::make_unique<FittedFrame>(width, height, hostSize_.width(), hostSize_.height());
         saver_->embedIn(hostWindow_, hostSize_);
         return;
     }
@@ -205,7 +244,8 @@ void QtPlatform::coverScreen(QScreen* screen) {
 
 void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
     if (waylandSaver_) waylandSaver_->present(&frame, damage);
-    if (saver_) saver_->present(frame, damage);
+    else if (saver_ && fitted_) saver_->present(fitted_->image(), fitted_->update(frame, damage));
+    else if (saver_) saver_->present(frame, damage);
 }
 
 void QtPlatform::showDialog(const DialogDescription& description) {

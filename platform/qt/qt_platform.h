@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/posix/process_info.h"
+#include "platform/qt/command_line.h"
+#include "platform/qt/fitted_frame.h"
 #include "platform/x11/saver_window.h"
 #include "platform/posix/single_copy.h"
 #include "platform/wayland/wayland_display.h"
@@ -32,9 +34,9 @@ class QtPlatform final : public QObject, public Platform {
     Q_OBJECT
 public:
     // With a Wayland connection the saver covers the compositor's outputs with surfaces of
-    // its own (the pictures on `outputName`, or the first); without one it uses X windows.
-    explicit QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland = nullptr,
-                        std::string outputName = {});
+    // its own (the pictures on the output the command line names, or the first); without
+    // one it uses X windows.
+    explicit QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland = nullptr);
     ~QtPlatform() override;
 
     // Starts the program and runs it to its end; returns the exit status.
@@ -46,12 +48,15 @@ public:
     int frameInterval() override { return kFrameIntervalMs; }
     std::string argumentText() override { return commandLine_.argumentText; }
     std::string programDirectory() override;
-    int runningCopies() override { return lock_.runningCopies(); }
+    SettingsSource settingsSource() override;
+    std::string speedForThisRun() override { return commandLine_.speed; }
+    int runningCopies() override;
     void end() override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
-    Image decodeImage(std::span<const uint8_t> bytes) override;
-    bool decodesInParallel() override { return true; }  // Qt's image readers are reentrant
+    PictureDecoder pictureDecoder() override;
+    bool loadsInBackground() override { return true; }
+    void picturesArrived() override;
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;
@@ -72,6 +77,7 @@ private:
     bool embedded() const { return hostWindow_ != nullptr; }
 
     CommandLine commandLine_;
+    std::optional<std::string> installedData_;  // an installed copy's data directory
     SingleCopyLock lock_;
     QElapsedTimer clock_;
     QTimer wakeTimer_;
@@ -87,12 +93,12 @@ private:
     QSize hostSize_;
     std::unique_ptr<X11DestroyWatch> hostWatch_;  // the program ends with that window
     std::unique_ptr<SaverWindow> saver_;
+    std::unique_ptr<FittedFrame> fitted_;  // the frame shrunk for a host smaller than the screen
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     bool stayOnTop_ = false;
     std::unique_ptr<SettingsDialog> dialog_;
 
     std::unique_ptr<wayland::WaylandDisplay> wayland_;
-    std::string outputName_;
     std::unique_ptr<wayland::WaylandSaver> waylandSaver_;
 };
 

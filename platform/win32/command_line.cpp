@@ -14,6 +14,67 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+std::string_view withoutLeadingBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Windows file names compare without regard to case (ASCII is enough for the forms here).
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// If `name` stands at `at` in `line` as a whole word (a blank, a closing quote or the end
+// after it), the length it and that quote take up.
+std::optional<size_t> wordAt(std::string_view line, size_t at, std::string_view name) {
+    if (name.empty() || at + name.size() > line.size() || !sameName(line.substr(at, name.size()), name))
+        return std::nullopt;
+    const size_t end = at + name.size();
+    if (end == line.size() || isBlank(line[end])) return name.size();
+    if (line[end] == '"') return name.size() + 1;
+    return std::nullopt;
+}
+
+// The rest of the line after the program's own path, written whole at its start.
+std::optional<std::string_view> afterWholePath(std::string_view line, std::string_view path) {
+    const size_t quote = !line.empty() && line.front() == '"' ? 1 : 0;
+    const auto n = wordAt(line, quote, path);
+    if (!n) return std::nullopt;
+    return line.substr(quote + *n);
+}
+
+// The rest of the line after the first place the program's file name ends a path.
+std::optional<std::string_view> afterFileName(std::string_view line, std::string_view name) {
+    for (size_t at = 0; at + name.size() <= line.size(); ++at) {
+        const bool startsName = at == 0 || line[at - 1] == '\\' || line[at - 1] == '/' || line[at - 1] == ':' ||
+                                line[at - 1] == '"' || isBlank(line[at - 1]);
+        if (!startsName) continue;
+        if (const auto n = wordAt(line, at, name)) return line.substr(at + *n);
+    }
+    return std::nullopt;
+}
+
+// The first word: quoted, or up to the first blank.
+std::string_view afterFirstWord(std::string_view line) {
+    size_t i = 0;
+    if (i < line.size() && line[i] == '"') {
+        const size_t close = line.find('"', 1);
+        i = close == std::string_view::npos ? line.size() : close + 1;
+    }
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    return line.substr(i);
+}
+
 // A window handle in decimal, the whole of s; handles fit in 64 bits.
 std::optional<uint64_t> decimalHandle(std::string_view s) {
     if (s.empty() || s.size() > 20) return std::nullopt;
@@ -37,21 +98,24 @@ std::optional<uint64_t> windowAfterSwitch(std::string_view rest) {
 
 }  // namespace
 
-std::string_view argumentText(std::string_view commandLine) {
-    size_t i = 0;
-    if (i < commandLine.size() && commandLine[i] == '"') {
-        const size_t close = commandLine.find('"', 1);
-        i = close == std::string_view::npos ? commandLine.size() : close + 1;
-    }
-    while (i < commandLine.size() && !isBlank(commandLine[i])) ++i;
-    while (i < commandLine.size() && isBlank(commandLine[i])) ++i;
-    return commandLine.substr(i);
+std::string_view argumentText(std::string_view commandLine, std::span<const std::string> selfPaths) {
+    const std::string_view line = withoutLeadingBlanks(commandLine);
+    for (const std::string& path : selfPaths)
+        if (const auto rest = afterWholePath(line, path)) return withoutLeadingBlanks(*rest);
+    for (const std::string& path : selfPaths)
+        if (const auto rest = afterFileName(line, fileNameOf(path))) return withoutLeadingBlanks(*rest);
+    return withoutLeadingBlanks(afterFirstWord(line));
 }
 
 Request parseRequest(std::string_view text) {
     const std::string_view args = trimmed(text);
     Request request;
     request.sessionText = std::string(args);
+    if (args.empty()) {
+        request.mode = Request::Mode::Configure;
+        request.sessionText = "/c";
+        return request;
+    }
     if (args.size() < 2 || (args[0] != '/' && args[0] != '-')) return request;
 
     const char letter = args[1];
@@ -64,10 +128,11 @@ Request parseRequest(std::string_view text) {
             request.sessionText = "/c";
         }
     } else if (letter == 'p' || letter == 'P' || letter == 'l' || letter == 'L') {
-        if (const auto parent = windowAfterSwitch(rest); parent && *parent != 0) {
-            request.mode = Request::Mode::Preview;
-            request.window = *parent;
-        }
+        // "/px" is some other switch; "/p", "/p:" or "/p " followed by anything is a preview.
+        if (!rest.empty() && rest.front() != ':' && !isBlank(rest.front())) return request;
+        const auto parent = windowAfterSwitch(rest);
+        request.mode = parent && *parent != 0 ? Request::Mode::Preview : Request::Mode::Refused;
+        request.window = request.mode == Request::Mode::Preview ? *parent : 0;
     }
     return request;
 }

@@ -106,6 +106,12 @@ LRESULT SaverWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             // The screen-saver service must not start a second saver over this one.
             if ((wp & 0xFFF0) == SC_SCREENSAVE) return 0;
             break;
+        case WM_ACTIVATEAPP:
+            // Another program took the foreground, and with it the keys: the saver ends, as
+            // when the window system closes it. Only a saver that had the foreground loses it.
+            if (wp) active_ = true;
+            else if (active_) session_.windowClosing();
+            return 0;
         case WM_CLOSE:
             session_.windowClosing();
             return 0;

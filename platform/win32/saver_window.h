@@ -10,7 +10,8 @@ namespace zp::win32 {
 
 // The running saver: a borderless popup over the whole virtual screen (every monitor),
 // black, with the animation's frame on the primary monitor. Input goes to the session in
-// the frame's pixels, whose origin is the primary monitor's top-left corner.
+// the frame's pixels, whose origin is the primary monitor's top-left corner. Losing the
+// foreground to another program ends the run.
 class SaverWindow {
 public:
     SaverWindow(HINSTANCE instance, Session& session, int width, int height, bool topmost);
@@ -28,6 +29,7 @@ private:
     Session& session_;
     FrameBuffer buffer_;
     POINT origin_{};  // the primary monitor's corner in client pixels
+    bool active_ = false;  // the saver has had the foreground
     HWND hwnd_ = nullptr;
 };
 

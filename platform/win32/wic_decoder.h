@@ -1,14 +1,13 @@
 #pragma once
-#include <cstdint>
-#include <span>
-
-#include "ui/image.h"
+#include "ui/picture_decoder.h"
 
 namespace zp::win32 {
 
 // Decodes PNG, BMP, JPEG or GIF (first frame) by content through the Windows Imaging
-// Component; anything else, or a picture beyond the limits of image.h, is the empty Image.
-// COM must be initialised on the calling thread.
-Image decodeImageWithWic(std::span<const uint8_t> bytes);
+// Component, reading the file as it goes: the size comes from the header, before a single
+// pixel is decoded, and the pixels go straight into the sink's rows. Anything else, or a
+// picture the sink refuses, is no picture. Runs on any thread (it joins COM's
+// multithreaded apartment where the thread has none).
+bool decodePictureWithWic(PictureFile& file, PictureSink& sink);
 
 }  // namespace zp::win32

@@ -7,8 +7,6 @@ set(zp_win32_dir ${CMAKE_SOURCE_DIR}/platform/win32)
 set(zp_generated ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${zp_generated})
 
-add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-
 # The program icon, drawn by the host's icon tool (the Linux build makes it first).
 set(zp_icon ${zp_generated}/z_palto.ico)
 set(zp_icon_tool ${ZP_HOST_BIN}/z_palto-make-icon)
@@ -27,12 +25,15 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/z_palto.rc PROPERTIES 
 
 add_executable(z_palto_scr WIN32
   ${zp_win32_dir}/main.cpp ${zp_win32_dir}/command_line.cpp ${zp_win32_dir}/dialog_window.cpp
+  ${zp_win32_dir}/install_location.cpp
   ${zp_win32_dir}/frame_buffer.cpp ${zp_win32_dir}/preview_window.cpp ${zp_win32_dir}/saver_window.cpp
   ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/win32_platform.cpp
   ${CMAKE_SOURCE_DIR}/resources/z_palto.rc)
 set_target_properties(z_palto_scr PROPERTIES OUTPUT_NAME Z_PALTO SUFFIX .SCR)
-target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
-target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32)
+zp_include_root(z_palto_scr PRIVATE platform/win32)
+target_include_directories(z_palto_scr PRIVATE ${CMAKE_SOURCE_DIR}/resources ${zp_generated})
+target_compile_definitions(z_palto_scr PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32 shell32)
 target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
 
 add_custom_target(z_palto_data ALL
@@ -40,16 +41,16 @@ add_custom_target(z_palto_data ALL
   COMMENT "Copying the bundled pictures next to Z_PALTO.SCR")
 add_dependencies(z_palto_data z_palto_scr)
 
-# A test program: a parent window for the saver's preview.
-add_executable(zp_preview_host WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/preview_host.cpp)
-set_target_properties(zp_preview_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(zp_preview_host PRIVATE shell32)
-target_link_options(zp_preview_host PRIVATE -static -municode -mwindows)
-
-# GCC 12 warns wrongly about `"text" + std::string` under -O2 (its bug 105329).
-target_compile_options(zp_core PRIVATE -Wno-restrict)
-
-# Another: closes the saver's window the way the window system would.
-add_executable(zp_close_saver WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/close_saver.cpp)
-set_target_properties(zp_close_saver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_options(zp_close_saver PRIVATE -static -municode -mwindows)
+# Small programs the Wine tests drive, next to nothing else: tests/win32/NAME.cpp.
+function(zp_test_program name)
+  add_executable(zp_${name} WIN32 ${CMAKE_SOURCE_DIR}/tests/win32/${name}.cpp)
+  set_target_properties(zp_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(zp_${name} PRIVATE ${ARGN})
+  target_compile_definitions(zp_${name} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_link_options(zp_${name} PRIVATE -static -municode -mwindows)
+endfunction()
+zp_test_program(preview_host shell32)     # a parent window for the saver's preview
+zp_test_program(settings_host shell32)    # an owner window for the settings dialog
+zp_test_program(close_saver)              # closes the saver's window as the window system would
+zp_test_program(take_foreground)          # takes the foreground from the saver
+zp_test_program(read_message shell32)     # reads the text of a message box

@@ -2,11 +2,15 @@
 
 #include <mmsystem.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/win32/install_location.h"
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
+#include "ui/trace.h"
 #include "startup/form1_events.h"
 
 namespace zp::win32 {
@@ -30,11 +34,22 @@ Win32Platform::~Win32Platform() = default;
 
 int Win32Platform::run() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (request_.mode != Request::Mode::Configure) timeBeginPeriod(1);  // wake-ups to the millisecond
+    thread_ = GetCurrentThreadId();
     session_ = std::make_unique<Session>(*this, ProgramEvents());
     session_->start();
+    holdFineTimer(session_->transitionRunning());
     loop();
     return 0;
+}
+
+// Frames of a transition come every few milliseconds and need the system timer at 1 ms;
+// between transitions the saver waits seconds, and the coarse default costs less power.
+void Win32Platform::holdFineTimer(bool hold) {
+    if (hold == fineTimer_) return;
+    if (hold) timeBeginPeriod(1);
+    else timeEndPeriod(1);
+    fineTimer_ = hold;
+    trace("fine-timer", hold ? 1 : 0, now());
 }
 
 void Win32Platform::loop() {
@@ -50,6 +65,7 @@ void Win32Platform::loop() {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        if (picturesWaiting_.exchange(false)) session_->takePictures();
         if (preview()) {
             if (!IsWindow(reinterpret_cast<HWND>(request_.window))) end();
             if (preview_) preview_->follow();
@@ -57,6 +73,7 @@ void Win32Platform::loop() {
         if (wake_ >= 0 && now() >= wake_) {
             wake_ = -1;
             session_->wake();
+            holdFineTimer(session_->transitionRunning());
         }
     }
 }
@@ -81,6 +98,58 @@ std::string Win32Platform::programDirectory() {
     return narrow(slash == std::wstring::npos ? std::wstring_view(L".") : std::wstring_view(path).substr(0, slash));
 }
 
+namespace {
+
+std::wstring knownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    std::wstring out;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = path;
+    CoTaskMemFree(path);
+    return out;
+}
+
+// Where the installer recorded the program, for this user and for all users.
+std::vector<std::string> recordedInstallDirectories() {
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + widen(kProductKey);
+    std::vector<std::string> out;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        wchar_t value[MAX_PATH * 2] = {};
+        DWORD size = sizeof(value) - sizeof(wchar_t);
+        if (RegGetValueW(root, key.c_str(), L"InstallLocation", RRF_RT_REG_SZ, nullptr, value, &size) ==
+            ERROR_SUCCESS)
+            out.push_back(narrow(value));
+    }
+    return out;
+}
+
+std::string longForm(const std::string& path) {
+    const std::wstring wide = widen(path);
+    const DWORD n = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    if (n == 0) return path;
+    std::wstring out(n, L'\0');
+    const DWORD written = GetLongPathNameW(wide.c_str(), out.data(), n);
+    if (written == 0 || written >= n) return path;
+    out.resize(written);
+    return narrow(out);
+}
+
+}  // namespace
+
+// An installed copy keeps its settings in the user's roaming application data, where the
+// user may write, and reads the installed default next to the program until then.
+SettingsSource Win32Platform::settingsSource() {
+    SettingsSource source;
+    source.programDirectory = programDirectory();
+    std::vector<std::string> places;
+    for (REFKNOWNFOLDERID id : {FOLDERID_Windows, FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86})
+        if (const std::wstring place = knownFolder(id); !place.empty()) places.push_back(narrow(place));
+    source.installed =
+        isInstalledCopy(longForm(source.programDirectory), recordedInstallDirectories(), places);
+    if (const std::wstring data = knownFolder(FOLDERID_RoamingAppData); source.installed && !data.empty())
+        source.userDirectory = narrow(data) + "\\" + kProductKey;
+    return source;
+}
+
 int Win32Platform::runningCopies() {
     if (preview()) return 1;  // a preview is not a running saver
     // This copy joins the count once; the count it found is its answer from then on.
@@ -93,6 +162,8 @@ int Win32Platform::runningCopies() {
 }
 
 void Win32Platform::end() {
+    // The owner comes back before the dialog goes, so the window system activates it.
+    if (disabledOwner_) EnableWindow(disabledOwner_, TRUE);
     // Leave the count as it was before this copy; the process and its windows go at once.
     if (copies_) WaitForSingleObject(copies_, 0);
     ExitProcess(0);
@@ -115,7 +186,13 @@ int Win32Platform::showCursor(bool show) {
     return ShowCursor(show ? TRUE : FALSE);
 }
 
-Image Win32Platform::decodeImage(std::span<const uint8_t> bytes) { return decodeImageWithWic(bytes); }
+PictureDecoder Win32Platform::pictureDecoder() { return decodePictureWithWic; }
+
+// From the loading thread: an empty message wakes the loop, which takes the pictures.
+void Win32Platform::picturesArrived() {
+    picturesWaiting_ = true;
+    PostThreadMessageW(thread_, WM_NULL, 0, 0);
+}
 
 void Win32Platform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (preview())
@@ -131,9 +208,16 @@ void Win32Platform::present(const Image& frame, std::span<const Rect> damage) {
 }
 
 void Win32Platform::showDialog(const DialogDescription& description) {
-    // The owner the service names may be gone already; then the dialog stands alone.
-    HWND owner = reinterpret_cast<HWND>(request_.window);
-    dialog_ = std::make_unique<DialogWindow>(instance_, *session_, description, IsWindow(owner) ? owner : nullptr);
+    // Modal to the window the service names, or else to the foreground window: the owner
+    // takes no input while the dialog is up, so its "Settings" button cannot start a second
+    // copy. The owner may be gone already; then the dialog stands alone.
+    HWND owner = request_.window ? reinterpret_cast<HWND>(request_.window) : GetForegroundWindow();
+    if (!IsWindow(owner)) owner = nullptr;
+    dialog_ = std::make_unique<DialogWindow>(instance_, *session_, description, owner);
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        disabledOwner_ = owner;
+    }
 }
 
 void Win32Platform::setDialogFocus(int controlId) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <windows.h>
 
 #include <memory>
@@ -26,11 +27,14 @@ public:
     int frameInterval() override;
     std::string argumentText() override { return request_.sessionText; }
     std::string programDirectory() override;
+    SettingsSource settingsSource() override;
     int runningCopies() override;
     [[noreturn]] void end() override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
-    Image decodeImage(std::span<const uint8_t> bytes) override;
+    PictureDecoder pictureDecoder() override;
+    bool loadsInBackground() override { return true; }
+    void picturesArrived() override;
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;
@@ -41,15 +45,20 @@ public:
 private:
     bool preview() const { return request_.mode == Request::Mode::Preview; }
     void loop();
+    void holdFineTimer(bool hold);
 
     HINSTANCE instance_;
     Request request_;
     std::unique_ptr<Session> session_;
     LARGE_INTEGER frequency_{}, origin_{};
     int64_t wake_ = -1;
+    DWORD thread_ = 0;                  // the one that runs the message loop
+    std::atomic<bool> picturesWaiting_{false};
     HANDLE copies_ = nullptr;  // named semaphore whose count is the number of running copies
     int copiesFound_ = 1;
     int previewCursor_ = 0;    // a preview leaves the real pointer alone
+    bool fineTimer_ = false;   // timeBeginPeriod(1) in force
+    HWND disabledOwner_ = nullptr;  // the settings dialog's owner while the dialog is up
     std::unique_ptr<SaverWindow> saver_;
     std::unique_ptr<PreviewWindow> preview_;
     std::unique_ptr<DialogWindow> dialog_;

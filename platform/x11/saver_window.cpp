@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/x11/shm_presenter.h"
 #include "platform/x11/x11_window.h"
 
 namespace zp::qt {
@@ -50,6 +51,18 @@ SaverWindow::SaverWindow(Input input, QPoint toPrimary) : input_(std::move(input
     setWindowTitle(QStringLiteral("Form1"));
 }
 
+SaverWindow::~SaverWindow() = default;
+
+// The toolkit keeps no backing store for a window that paints on the screen with no
+// engine of its own; the X server's black background fills it until the first frame.
+void SaverWindow::presentDirectly() {
+    if (devicePixelRatio() != 1) return;
+    direct_ = X11FramePresenter::create(static_cast<unsigned long>(winId()));
+    if (direct_) setAttribute(Qt::WA_PaintOnScreen);
+}
+
+QPaintEngine* SaverWindow::paintEngine() const { return direct_ ? nullptr : QWidget::paintEngine(); }
+
 void SaverWindow::cover(const QRect& geometry, bool stayOnTop, bool grabInput) {
     // Bypassing the window manager, as screen savers do: nothing decorates, moves or
     // stacks the window, and the program gives itself the focus.
@@ -60,6 +73,7 @@ void SaverWindow::cover(const QRect& geometry, bool stayOnTop, bool grabInput) {
     // Without a window manager nothing would size a full-screen window: set it first.
     setGeometry(geometry);
     x11SetBlackBackground(static_cast<unsigned long>(winId()));
+    presentDirectly();
     show();
     raise();
     if (grabInput) activateWindow();
@@ -70,6 +84,8 @@ void SaverWindow::embedIn(QWindow* host, QSize size) {
     winId();
     windowHandle()->setParent(host);
     setGeometry(QRect(QPoint(0, 0), size));
+    x11SetBlackBackground(static_cast<unsigned long>(winId()));
+    presentDirectly();
     show();
 }
 
@@ -98,6 +114,10 @@ void SaverWindow::takeInput() {
 }
 
 void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
+    if (direct_) {
+        direct_->present(frame, damage);
+        return;
+    }
     // The frame is painted straight from the compositor's buffer, which stays where it is
     // for the whole run and changes only on this thread, between paints.
     const auto* bits = reinterpret_cast<const uchar*>(frame.pixels.data());
@@ -113,6 +133,7 @@ void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
 // The frame is drawn pixel for pixel in logical pixels; on a scaled screen each pixel
 // becomes a block of device pixels (nearest neighbour, never smoothed).
 void SaverWindow::paintEvent(QPaintEvent* event) {
+    if (direct_) return;  // exposed parts are put back by the presenter
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const QRect& r : event->region()) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "ui/geometry.h"
@@ -11,6 +12,8 @@
 class QWindow;
 
 namespace zp::qt {
+
+class X11FramePresenter;
 
 // A borderless window of the saver: the one on the primary monitor shows the composed
 // frames, the others stay black. Input is reported in the primary window's client pixels
@@ -26,6 +29,7 @@ public:
 
     // `toPrimary` is added to this window's own positions to give the primary window's.
     SaverWindow(Input input, QPoint toPrimary);
+    ~SaverWindow() override;
 
     // Covers `geometry` (logical pixels) as a top-level window above the others, and takes
     // the keyboard and the pointer once it is on the screen when `grabInput` says so.
@@ -37,6 +41,7 @@ public:
     void present(const Image& frame, std::span<const Rect> damage);
 
 protected:
+    QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -48,10 +53,14 @@ protected:
 
 private:
     void takeInput();
+    void presentDirectly();
     void reportMove(QPointF local, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
 
     Input input_;
     QPoint toPrimary_;
+    // Frames go straight to the X window where its pixels are the frame's (not on a scaled
+    // screen), without the toolkit's painting; otherwise they are painted from frame_.
+    std::unique_ptr<X11FramePresenter> direct_;
     QImage frame_;  // the compositor's frame, without a copy, drawn at this window's top-left
     bool grabInput_ = false;
     int grabTries_ = 0;

@@ -1,17 +1,15 @@
 # The bundled pictures and the icon, read back as the saver and the desktop read them.
-if(TARGET zp_pictures)
-  add_executable(zp_pictures_tests
-    ${CMAKE_CURRENT_LIST_DIR}/bundled_pictures_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_files.cpp
-    ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
-  target_link_libraries(zp_pictures_tests PRIVATE zp_test_fixture GTest::gtest)
-  target_compile_definitions(zp_pictures_tests PRIVATE
-    ZP_PICTURE_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-    ZP_ICON_ICO="${ZP_ICON_ICO}"
-    ZP_ICON_PNG="${ZP_ICON_PNG}"
-    ZP_MAKE_PICTURES="$<TARGET_FILE:z_palto-make-pictures>"
-    ZP_MAKE_ICON="$<TARGET_FILE:z_palto-make-icon>")
-  add_dependencies(zp_pictures_tests zp_pictures)
-  gtest_discover_tests(zp_pictures_tests DISCOVERY_MODE PRE_TEST)
-endif()
+add_executable(zp_pictures_tests
+  ${CMAKE_CURRENT_LIST_DIR}/bundled_pictures_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_files.cpp
+  ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+target_link_libraries(zp_pictures_tests PRIVATE zp_test_fixture zp_qt_decoder GTest::gtest Qt6::Gui)
+target_compile_definitions(zp_pictures_tests PRIVATE
+  ZP_PICTURE_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+  ZP_ICON_ICO="${ZP_ICON_ICO}"
+  ZP_ICON_PNG="${ZP_ICON_PNG}"
+  ZP_MAKE_PICTURES="$<TARGET_FILE:z_palto-make-pictures>"
+  ZP_MAKE_ICON="$<TARGET_FILE:z_palto-make-icon>")
+add_dependencies(zp_pictures_tests zp_pictures)
+gtest_discover_tests(zp_pictures_tests DISCOVERY_MODE PRE_TEST)

@@ -1,18 +1,23 @@
 # End-to-end tests of the desktop program: each case starts its own Xvfb, drives the
 # program with real X input (xdotool) and reads the screen back.
-if(TARGET z_palto)
+zp_need_programs(qt zp_have_qt_tools Xvfb xdotool import)
+if(zp_have_qt_tools)
   set(zp_qt_cases
     test_saver.SaverTimeline
     test_saver.SaverInput
     test_saver.SingleCopy
     test_saver.TerminationSignals
+    test_saver.PictureMessages
     test_dialog.Dialog
+    test_command_line.Options
     test_environment.NoDisplay
     test_environment.ArgumentText
     test_environment.XScreenSaverWindow
     test_environment.HiDpi
     test_environment.SeveralMonitors
     test_environment.Installed
+    test_install.InstallTree
+    test_install.PerUserSettings
     test_environment.WindowIcon)
   set(zp_qt_have_icon 0)
   if(ZP_QT_HAVE_ICON)
@@ -24,4 +29,7 @@ if(TARGET z_palto)
     set_tests_properties(qt.${case} PROPERTIES TIMEOUT 120 LABELS qt
       ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/qt/lsan.supp:print_suppressions=0;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
+  # Installing from the build tree rewrites its manifest: one at a time.
+  set_tests_properties(qt.test_environment.Installed qt.test_install.InstallTree qt.test_install.PerUserSettings
+    PROPERTIES RESOURCE_LOCK zp_install_manifest)
 endif()

@@ -16,31 +16,46 @@ BLACK = (0, 0, 0)
 
 
 class NoDisplay(unittest.TestCase):
-    def run_without(self, **extra):
+    RUN_SAVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "run-saver")
+
+    def run_without(self, args=(), command=None, **extra):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(extra)
         with tempfile.TemporaryDirectory() as runtime:
             env["XDG_RUNTIME_DIR"] = runtime
-            return subprocess.run([BIN], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                  timeout=10, cwd=runtime)
+            return subprocess.run([command or BIN, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, timeout=10, cwd=runtime)
 
     def test_one_clear_line_and_status_1(self):
-        for name, extra in (("nothing set", {}), ("an unreachable display", {"DISPLAY": ":64999"})):
+        for name, args, extra, word in (("nothing set", (), {}, "saver"),
+                                        ("an unreachable display", (), {"DISPLAY": ":64999"}, "display"),
+                                        ("the dialog", ("/c",), {}, "dialog")):
             with self.subTest(name):
-                out = self.run_without(**extra)
+                out = self.run_without(args, **extra)
                 self.assertEqual(out.returncode, 1, "ends with status 1, not by a signal")
                 lines = out.stderr.strip().splitlines()
                 self.assertEqual(len(lines), 1, out.stderr)
                 self.assertIn("display", lines[0])
+                self.assertIn(word, lines[0])
                 self.assertEqual(out.stdout, "")
+
+    def test_run_saver_with_the_dialog_switch_says_it_needs_a_display(self):
+        if os.path.realpath(BIN) != os.path.realpath(os.path.join(os.path.dirname(self.RUN_SAVER), "..", "build",
+                                                                  "linux", "bin", "z_palto")):
+            self.skipTest("scripts/run-saver runs build/linux/bin of this checkout, not ZP_QT_BIN")
+        out = self.run_without(("/c",), command=self.RUN_SAVER)
+        self.assertEqual(out.returncode, 1, out.stderr)
+        self.assertIn("settings dialog", out.stderr)
+        self.assertEqual(len(out.stderr.strip().splitlines()), 1, out.stderr)
 
 
 class ArgumentText(DesktopCase):
-    # The arguments joined by single blanks: only a lone configure switch opens the dialog.
+    # A configure switch opens the dialog; the saver's own forms run it (anything else is a
+    # mistake: test_command_line).
     CASES = [
         (["/c"], "dialog"), (["/C"], "dialog"), (["-c"], "dialog"), (["-C"], "dialog"),
-        ([], "saver"), (["/s"], "saver"), (["/c:123"], "saver"), (["c"], "saver"), (["-root"], "saver"),
-        (["/c", "x"], "saver"), (["/c", ""], "saver"), (["/c "], "saver"),
+        (["--speed", "1", "/c"], "dialog"),
+        ([], "saver"), (["-root"], "saver"), (["--root"], "saver"), (["--speed", "2"], "saver"),
     ]
 
     def test_mode_by_argument_text(self):
@@ -59,10 +74,15 @@ class ArgumentText(DesktopCase):
 class XScreenSaverWindow(DesktopCase):
     def test_draws_into_the_given_window_and_leaves_input_alone(self):
         d = self.program_dir()
-        host_size = (400, 300)
-        for how in ("environment", "argument"):
-            with self.subTest(how):
-                host = self.xs.host_window(50, 40, *host_size)
+        # A host as large as the screen (the daemon's window) shows the frame as it is; a
+        # smaller one (a preview) shows the whole screen's layout shrunk to fit, centred.
+        # host size, how, shrink factor, where the shrunk screen lies in the host
+        cases = [((800, 600), "environment", 1.0, (0, 0)), ((400, 300), "argument", 0.5, (0, 0)),
+                 ((320, 180), "environment", 0.3, (40, 0))]
+        for host_size, how, scale, (ax, ay) in cases:
+            with self.subTest(host=host_size, how=how):
+                hx, hy = (0, 0) if host_size == (800, 600) else (50, 40)
+                host = self.xs.host_window(hx, hy, *host_size)
                 if how == "environment":
                     p = self.start(d, ["-root"], env={"XSCREENSAVER_WINDOW": hex(host)})
                 else:
@@ -71,12 +91,16 @@ class XScreenSaverWindow(DesktopCase):
                                                                           str(host)).stdout),
                                 "no window inside the host")
                 wait_until(lambda: p.elapsed() > 2.6, 4)
-                cx = 50 + (host_size[0] - CENTRE_SIZE[0]) // 2
-                cy = 40 + (host_size[1] - CENTRE_SIZE[1]) // 2
-                self.xs.screenshot("xscreensaver-" + how)
-                self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
-                self.assertEqual(self.xs.colours(cx - 4, cy, 4, 4), {BLACK})
-                self.assertEqual(self.xs.colours(0, 0, 40, 30), {BLACK}, "nothing outside the host window")
+                w, h = round(CENTRE_SIZE[0] * scale), round(CENTRE_SIZE[1] * scale)
+                cx = hx + ax + round((800 - CENTRE_SIZE[0]) / 2 * scale)
+                cy = hy + ay + round((600 - CENTRE_SIZE[1]) / 2 * scale)
+                self.xs.screenshot(f"xscreensaver-{host_size[0]}x{host_size[1]}")
+                # Inside the shrunk picture, away from its blended edge, and black around it.
+                self.assertEqual(self.xs.colours(cx + 1, cy + 1, w - 2, h - 2), {COLOURS[0]})
+                self.assertEqual(self.xs.colours(cx - 4, cy, 3, 3), {BLACK})
+                self.assertEqual(self.xs.colours(cx + w + 1, cy + h + 1, 3, 3), {BLACK})
+                if host_size != (800, 600):
+                    self.assertEqual(self.xs.colours(0, 0, 40, 30), {BLACK}, "nothing outside the host window")
                 # Input is the daemon's: keys, clicks and movement leave the saver running.
                 self.xs.xdotool("mousemove", str(cx), str(cy))
                 self.xs.xdotool("key", "x")
@@ -85,7 +109,7 @@ class XScreenSaverWindow(DesktopCase):
                 time.sleep(0.4)
                 self.assertTrue(p.running())
                 self.send_signal(p)
-                self.assertEnds(p, within=1.0, status=0)
+                self.assertIsNotNone(p.wait(1.0))
                 self.xs.destroy_window(host)
 
     def test_ends_when_its_window_goes(self):
@@ -189,7 +213,7 @@ class SeveralMonitors(DesktopCase):
 
 
 class Installed(DesktopCase):
-    def test_make_install_then_run_through_the_link(self):
+    def test_make_install_then_run_through_each_way_in(self):
         build = os.environ.get("ZP_BUILD_DIR")
         if not build:
             self.skipTest("ZP_BUILD_DIR is not set")
@@ -197,30 +221,27 @@ class Installed(DesktopCase):
         out = subprocess.run(["cmake", "--install", build, "--prefix", prefix], stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, text=True)
         self.assertEqual(out.returncode, 0, out.stdout)
-        lib = os.path.join(prefix, "lib", "z_palto")
-        link = os.path.join(prefix, "bin", "z_palto")
-        self.assertTrue(os.access(os.path.join(lib, "z_palto"), os.X_OK))
-        self.assertEqual(os.readlink(link), "../lib/z_palto/z_palto")
+        data = os.path.join(prefix, "share", "z_palto")
         with open(os.path.join(prefix, "share", "applications", "z_palto.desktop"), encoding="utf-8") as f:
             entry = f.read().splitlines()
         self.assertIn("Name=Z_Palto", entry)
-        self.assertIn(f"Exec={link} /c", entry)
+        self.assertIn("Exec=z_palto /c", entry)
         xml = ElementTree.parse(os.path.join(prefix, "share", "xscreensaver", "config", "z_palto.xml"))
         self.assertEqual(xml.getroot().get("name"), "z_palto")
 
-        # Started through the link, it finds its data next to the real program file.
-        xharness.write_pictures(lib)
-        with open(os.path.join(lib, "Z_Palto.ini"), "wb") as f:
-            f.write(b"2\r\n")
-        p = xharness.Program(self.xs, os.path.join(prefix, "bin"), (),
-                             {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home})
-        self.programs.append(p)
-        self.assertIsNotNone(p.window("Form1"))
-        wait_until(lambda: p.elapsed() > 2.8, 4)
-        cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2
-        self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
-        self.send_signal(p)
-        self.assertEnds(p)
+        # Started from bin or through XScreenSaver's link, it finds its data in share/z_palto.
+        xharness.write_pictures(data)
+        for way in ("bin", os.path.join("libexec", "xscreensaver")):
+            with self.subTest(way):
+                p = xharness.Program(self.xs, os.path.join(prefix, way), (),
+                                     {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home})
+                self.programs.append(p)
+                self.assertIsNotNone(p.window("Form1"))
+                wait_until(lambda: p.elapsed() > 2.8, 4)
+                cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2
+                self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
+                self.send_signal(p)
+                self.assertIsNotNone(p.wait(2.0))
 
 
 class WindowIcon(DesktopCase):

@@ -114,15 +114,37 @@ class SingleCopy(DesktopCase):
     def test_a_second_copy_ends_at_once_and_leaves_the_first(self):
         first = self.start_saver(self.program_dir("first"))
         second_dir = self.program_dir("second")
-        for args in ([], ["/c"], ["/s"]):
+        for args in ([], ["/c"], ["-root"]):
             with self.subTest(args=args):
                 other = self.start(second_dir, args)
                 self.assertEnds(other, within=2.0)
+                self.assertEqual(other.stderr().strip().splitlines(),
+                                 ["z_palto: another copy is already running; this one ends"])
                 self.assertEqual(self.xs.windows("Form1"), [first.saver])
                 self.assertEqual(self.xs.windows("MIRAVEX ﾎﾟﾙｶﾞ  設定"), [])
         self.assertTrue(first.running())
         self.assertEqual(self.xs.focused_window(), first.saver)
         self.assertFalse(self.xs.cursor_visible())
+
+    def test_copies_in_host_windows_stand_apart(self):
+        # A preview starts while the full-screen copy runs, and the full-screen copy starts
+        # while a preview runs; each draws.
+        d = self.program_dir()
+        first = self.start_saver(d)
+        host = self.xs.host_window(10, 10, 200, 150)
+        preview = self.start(d, ["-window-id", str(host)])
+        self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id", str(host)).stdout),
+                        "the preview was refused")
+        self.assertTrue(preview.running())
+        self.send_signal(first)
+        self.assertEnds(first)
+        again = self.start_saver(d)
+        self.assertTrue(again.running())
+        self.assertTrue(preview.running())
+        self.send_signal(preview)
+        self.send_signal(again)
+        self.assertEnds(preview)
+        self.assertEnds(again)
 
     def test_without_a_runtime_directory_the_lock_is_in_tmp(self):
         d = self.program_dir()
@@ -141,6 +163,23 @@ class SingleCopy(DesktopCase):
         self.assertTrue(wait_until(lambda: not self.xs.windows("Form1")))
         nxt = self.start_saver(d)
         self.assertTrue(nxt.running())
+
+
+class PictureMessages(DesktopCase):
+    def test_each_picture_left_out_gets_one_line_and_the_saver_runs(self):
+        d = self.program_dir()
+        os.remove(os.path.join(d, "Z_Palto3.dat"))
+        with open(os.path.join(d, "Z_Palto4.dat"), "wb") as f:
+            f.write(b"this is not a picture\n")
+        p = self.start_saver(d)
+        wait_until(lambda: p.elapsed() > 2.8, 4)
+        self.assertEqual(self.xs.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]}, "the other pictures show")
+        self.send_signal(p)
+        self.assertIsNotNone(p.wait(2.0))
+        lines = sorted(line for line in p.stderr().splitlines() if line)
+        self.assertEqual(len(lines), 2, p.stderr())
+        self.assertTrue(lines[0].startswith(f"z_palto: picture {d}/Z_Palto3.dat left out: no such file"), lines[0])
+        self.assertTrue(lines[1].startswith(f"z_palto: picture {d}/Z_Palto4.dat left out: not a picture"), lines[1])
 
 
 class TerminationSignals(DesktopCase):

@@ -1,6 +1,6 @@
-// Pictures decoded side by side (as the desktop platform does) make the very same run as
-// pictures decoded one after another: the same sizes, layout and frames, damaged files
-// and all.
+// Pictures loaded on a thread of their own (as the desktop platform does) make the very
+// same run as pictures loaded by the session itself: the same sizes, layout and frames,
+// damaged files and all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,9 +22,12 @@ std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
     o.programDirectory = dir;
     o.screenWidth = 200;
     o.screenHeight = 150;
-    o.decodeInParallel = parallel;
+    o.loadInBackground = parallel;
     HeadlessPlatform platform(o);
     Session& s = platform.start();
+    // Pictures that load in the background arrive before the first tick, as they do on the
+    // desktop: the layout then follows their sizes.
+    platform.waitForPictures();
     std::vector<uint64_t> out;
     for (const auto& b : s.Form1.PicBuf) out.push_back(static_cast<uint64_t>(b.Width()) << 32 | static_cast<uint32_t>(b.Height()));
     out.push_back(static_cast<uint64_t>(s.Form1.PicBuf_Mask.Width()));
@@ -37,7 +40,7 @@ std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
     return out;
 }
 
-TEST(ParallelLoad, GivesTheSameRunAsLoadingOneAfterAnother) {
+TEST(BackgroundLoad, GivesTheSameRunAsLoadingInPlace) {
     reliability::TempDir dir;
     fx::writePictureSet(dir.path(), 60, 40, 50, 30);
     // A damaged picture and a missing one among them.

@@ -7,7 +7,6 @@ add_executable(zp_reliability_tests
   ${CMAKE_SOURCE_DIR}/tests/reliability/picture_fixtures.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/support.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
-target_link_libraries(zp_reliability_tests PRIVATE zp_headless GTest::gtest)
+zp_include_root(zp_reliability_tests PRIVATE tests)
+target_link_libraries(zp_reliability_tests PRIVATE zp_headless GTest::gtest Qt6::Gui)
 gtest_discover_tests(zp_reliability_tests TEST_PREFIX reliability. DISCOVERY_MODE PRE_TEST)
-
-include(${CMAKE_SOURCE_DIR}/tests/reliability/process_tests.cmake OPTIONAL)

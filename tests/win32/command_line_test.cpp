@@ -2,6 +2,9 @@
 // parser needs no Windows header).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/win32/command_line.h"
 
 namespace zp::win32 {
@@ -33,8 +36,10 @@ TEST(CommandLine, ModesFromTheArgumentText) {
         {"/P:4242", Mode::Preview, 4242, "/P:4242"},
         {"-l 9", Mode::Preview, 9, "-l 9"},
         // Everything else runs the saver and reaches start-up as it stands.
+        // No arguments: the shell's Configure verb, which expects the settings dialog.
+        {"", Mode::Configure, 0, "/c"},
+        {"  \t ", Mode::Configure, 0, "/c"},
         {"/s", Mode::Run, 0, "/s"},
-        {"", Mode::Run, 0, ""},
         {"  /S  ", Mode::Run, 0, "/S"},
         {"c", Mode::Run, 0, "c"},
         {"/cx", Mode::Run, 0, "/cx"},
@@ -43,8 +48,14 @@ TEST(CommandLine, ModesFromTheArgumentText) {
         {"/c:-3", Mode::Run, 0, "/c:-3"},
         {"/c 1 2", Mode::Run, 0, "/c 1 2"},
         {"/c:18446744073709551616", Mode::Run, 0, "/c:18446744073709551616"},
-        {"/p", Mode::Run, 0, "/p"},
-        {"/p 0", Mode::Run, 0, "/p 0"},
+        // A preview with no window to draw in is refused, not run full screen.
+        {"/p", Mode::Refused, 0, "/p"},
+        {"/p 0", Mode::Refused, 0, "/p 0"},
+        {"/p:0", Mode::Refused, 0, "/p:0"},
+        {"/p abc", Mode::Refused, 0, "/p abc"},
+        {"/P:", Mode::Refused, 0, "/P:"},
+        {"-l 12x", Mode::Refused, 0, "-l 12x"},
+        {"/p 1 2", Mode::Refused, 0, "/p 1 2"},
         {"/px 12", Mode::Run, 0, "/px 12"},
         {"\\c", Mode::Run, 0, "\\c"},
     };
@@ -57,7 +68,44 @@ TEST(CommandLine, ModesFromTheArgumentText) {
     }
 }
 
-TEST(CommandLine, ArgumentTextFollowsTheProgramName) {
+// Where the program's name ends, for a copy installed in a directory with blanks in its
+// name, as callers write it: quoted or not, long or 8.3.
+TEST(CommandLine, ArgumentTextFollowsTheProgramsOwnPath) {
+    const std::vector<std::string> self = {"C:\\Program Files\\Z Palto\\Z_PALTO.SCR",
+                                           "C:\\PROGRA~1\\ZPALTO~1\\Z_PALTO.SCR"};
+    // A renamed copy: its 8.3 file name differs from the long one.
+    const std::vector<std::string> renamed = {"C:\\Users\\A B\\My saver.scr", "C:\\Users\\AB~1\\MYSAVE~1.SCR"};
+    struct Row {
+        const std::vector<std::string>* self;
+        const char* line;
+        const char* text;
+    };
+    const Row rows[] = {
+        {&self, "C:\\Program Files\\Z Palto\\Z_PALTO.SCR /p 1234", "/p 1234"},
+        {&self, "C:\\Program Files\\Z Palto\\Z_PALTO.SCR /c:1234", "/c:1234"},
+        {&self, "c:\\program files\\z palto\\z_palto.scr /s", "/s"},
+        {&self, "\"C:\\Program Files\\Z Palto\\Z_PALTO.SCR\" /p:77", "/p:77"},
+        {&self, "\"C:\\Program Files\\Z Palto\\Z_PALTO.SCR\"", ""},
+        {&self, "C:\\Program Files\\Z Palto\\Z_PALTO.SCR", ""},
+        {&self, "C:\\PROGRA~1\\ZPALTO~1\\Z_PALTO.SCR /s", "/s"},
+        {&self, "\"C:\\PROGRA~1\\ZPALTO~1\\Z_PALTO.SCR\"\t/c", "/c"},
+        // Another spelling of the directory still ends in the program's file name.
+        {&self, "C:\\Program Files\\Z Palto\\.\\Z_PALTO.SCR /p 9", "/p 9"},
+        {&self, "Z_PALTO.SCR /s", "/s"},
+        {&self, "  Z_PALTO.SCR   /s", "/s"},
+        // The file name in a directory's name is not the program's name.
+        {&self, "D:\\Z_PALTO.SCR.d\\Z_PALTO.SCR /p 5", "/p 5"},
+        {&renamed, "C:\\Users\\A B\\My saver.scr /p 42", "/p 42"},
+        {&renamed, "C:\\Users\\AB~1\\MYSAVE~1.SCR /c:5", "/c:5"},
+        {&renamed, "C:\\Users\\A B\\MYSAVE~1.SCR /s", "/s"},
+        // A name that is none of the program's: the first word, as before.
+        {&self, "\"E:\\copy of it.scr\" /p 3", "/p 3"},
+        {&self, "other.scr /s", "/s"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(argumentText(r.line, *r.self), r.text) << r.line;
+}
+
+TEST(CommandLine, ArgumentTextFollowsTheFirstWordWithoutAKnownPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"Z_PALTO.SCR /s", "/s"},
         {"\"C:\\Program Files\\Z_PALTO.SCR\" /c:12", "/c:12"},
@@ -67,7 +115,7 @@ TEST(CommandLine, ArgumentTextFollowsTheProgramName) {
         {"\"unterminated /s", ""},
         {"Z_PALTO.SCR\t-C", "-C"},
     };
-    for (const auto& [line, text] : cases) EXPECT_EQ(argumentText(line), text) << line;
+    for (const auto& [line, text] : cases) EXPECT_EQ(argumentText(line, {}), text) << line;
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ STRINGS = {
     'FileDescription': 'SCRNSAVE:MIRAVEX ﾎﾟﾙｶﾞ',
 }
 # A static build needs nothing beyond what every Windows has.
-SYSTEM_DLLS = {'comctl32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll', 'user32.dll', 'winmm.dll'}
+SYSTEM_DLLS = {'advapi32.dll', 'comctl32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll', 'shell32.dll',
+               'user32.dll', 'winmm.dll'}
 
 failures = []
 

@@ -99,9 +99,11 @@ class Session:
             env['DISPLAY'] = self.display
         return env
 
-    def wine(self, program, *args, cwd=None):
+    def wine(self, program, *args, cwd=None, env=None):
+        """Starts a Wine program; env adds to or replaces the test's environment."""
         program = os.path.abspath(program)
-        return subprocess.Popen(['wine', program, *args], env=self.env(), cwd=cwd or os.path.dirname(program),
+        return subprocess.Popen(['wine', program, *args], env=dict(self.env(), **(env or {})),
+                                cwd=cwd or os.path.dirname(program),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def xdotool(self, *args):

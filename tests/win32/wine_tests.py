@@ -41,11 +41,12 @@ def huge_png_header():
             chunk(b'IDAT', zlib.compress(b'\0' * 64)) + chunk(b'IEND', b''))
 
 
-def install(session, scr, speed=b'0\r\n'):
-    """The saver in a directory whose name is not ASCII, with small pictures of the test's
-    own: PNG and BMP by content whatever the name, a file of garbage and an oversized one."""
-    where = os.path.join(session.dir, 'ゾーン テスト')
-    os.mkdir(where)
+def install(session, scr, speed=b'0\r\n', where='ゾーン テスト'):
+    """The saver in a directory whose name is not ASCII (by default), with small pictures of
+    the test's own: PNG and BMP by content whatever the name, a file of garbage and an
+    oversized one."""
+    where = os.path.join(session.dir, where)
+    os.makedirs(where)
     shutil.copy(scr, os.path.join(where, 'Z_PALTO.SCR'))
     files = {'Z_Palto0.dat': png(*P0_SIZE, p0), 'Z_Palto5.dat': b'not a picture at all',
              'Z_Palto6.dat': huge_png_header(),
@@ -220,24 +221,186 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
         check(settings(scr) == b'2\r\n', 'closing the dialog wrote %r' % settings(scr))
 
 
-def test_dialog_write_fails(prefix, scr, *_):
+CANCEL_CENTRE = (338 + 234 + 48, 210 + 73 + 17)
+
+
+def host_lines(status):
+    return open(status).read().split('\n') if os.path.exists(status) else []
+
+
+def test_configure(prefix, scr, host, *_):
+    """The desktop's settings asking for the dialog: with its window's handle, with none
+    (the foreground window owns it) and the shell's Configure verb, an empty command line.
+    The owner takes no input while the dialog is up and gets it back after."""
+    settings_host = os.path.join(os.path.dirname(host), 'zp_settings_host.exe')
+    cases = [('/c:#', CANCEL_CENTRE, b'2 as before'), ('/c', OK_CENTRE, b'2\r\n'), ('', OK_CENTRE, b'2\r\n'),
+             ('-C #', CANCEL_CENTRE, b'2 as before')]
+    with Session(prefix, 'configure') as s:
+        scr = install(s, scr)
+        for n, (args, button, written) in enumerate(cases):
+            with open(os.path.join(os.path.dirname(scr), 'Z_Palto.ini'), 'wb') as f:
+                f.write(b'2 as before')
+            status = os.path.join(s.dir, 'status%d' % n)
+            s.xdotool('mousemove', '700', '550')
+            proc = s.wine(settings_host, windows_path(scr), windows_path(status), args, cwd=s.dir)
+            wait_for('the dialog for "%s"' % args, lambda: s.window_named(DIALOG_TITLE))
+            wait_for('the owner disabled for "%s"' % args, lambda: 'enabled 0' in host_lines(status), timeout=5)
+            time.sleep(0.3)
+            s.xdotool('mousemove', *map(str, button), 'click', '1')
+            ended = wait_for('the saver to end for "%s"' % args,
+                             lambda: next((l for l in host_lines(status) if l.startswith('saver-ended')), None),
+                             timeout=10)
+            check(ended == 'saver-ended 0 1', '"%s": the saver ended as "%s" (status, owner enabled)' % (args, ended))
+            check(ended_within(proc, 5), 'the settings host did not end')
+            check(settings(scr) == written, '"%s" left the settings file as %r' % (args, settings(scr)))
+
+
+def test_refused(prefix, scr, *_):
+    """A preview request with no window to draw in ends at once, showing nothing."""
+    with Session(prefix, 'refused') as s:
+        scr = install(s, scr)
+        for args in (['/p'], ['/p', '0'], ['/p', 'abc'], ['/l:']):
+            proc = s.wine(scr, *args)
+            shown = []
+            while proc.poll() is None:
+                shown += s.windows().values()
+                time.sleep(0.05)
+            check(proc.returncode == 2, '"%s" ended with status %d' % (' '.join(args), proc.returncode))
+            check(not shown, '"%s" showed %s' % (' '.join(args), shown))
+
+
+def test_deactivate(prefix, scr, host, *_):
+    """Another program taking the foreground ends the run."""
+    taker = os.path.join(os.path.dirname(host), 'zp_take_foreground.exe')
+    with Session(prefix, 'deactivate') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '100', '100')
+        saver, _ = start_saver(s, scr, '/s')
+        time.sleep(1.5)
+        check(saver.poll() is None, 'the saver ended by itself')
+        proc = s.wine(taker)
+        check(ended_within(proc, 10) and proc.returncode == 0, 'the helper did not get the foreground')
+        check(ended_within(saver, 5), 'the saver kept running without the foreground')
+
+
+# A user who reads Japanese: Wine takes the user's language from the locale's name.
+JAPANESE_USER = {'LANG': 'ja_JP.UTF-8', 'LC_ALL': 'ja_JP.UTF-8'}
+ERROR_ACCESS_DENIED = 5
+
+
+def user_settings_dir(prefix):
+    """The prefix's %APPDATA%\\Z_Palto for the one user Wine runs as."""
+    users = [u for u in os.listdir(os.path.join(prefix, 'drive_c', 'users')) if u != 'Public']
+    check(len(users) == 1, 'the prefix has users %s' % users)
+    return os.path.join(prefix, 'drive_c', 'users', users[0], 'AppData', 'Roaming', 'Z_Palto')
+
+
+def ok_in_dialog(session, scr, *keys):
+    dialog = session.wine(scr, '/c')
+    wait_for('the dialog', lambda: session.window_named(DIALOG_TITLE))
+    time.sleep(0.3)
+    for key in keys:
+        session.xdotool('key', key)
+        time.sleep(0.2)
+    session.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
+    check(ended_within(dialog, 5), 'OK did not end the program')
+
+
+def test_user_settings(prefix, scr, *_):
+    """A copy in Program Files, in a directory the user may not write, keeps its settings in
+    the user's %APPDATA%\\Z_Palto, read before the installed file next to the program; the
+    file next to it is never written."""
+    user_dir = user_settings_dir(prefix)
+    installed = os.path.join(prefix, 'drive_c', 'Program Files', 'Z Palto test')
+    shutil.rmtree(user_dir, ignore_errors=True)
+    shutil.rmtree(installed, ignore_errors=True)
+    with Session(prefix, 'user-settings') as s:
+        try:
+            shutil.copytree(os.path.dirname(install(s, scr, speed=b'0\r\n')), installed)
+            scr = os.path.join(installed, 'Z_PALTO.SCR')
+            os.chmod(installed, 0o555)
+            files = sorted(os.listdir(installed))
+            user_file = os.path.join(user_dir, 'Z_Palto.ini')
+            s.xdotool('mousemove', '700', '550')
+            # No file of the user's yet: the installed "0" is selected, and OK writes it there.
+            ok_in_dialog(s, scr)
+            check(open(user_file, 'rb').read() == b'0\r\n', 'OK wrote %r for the user' % open(user_file, 'rb').read())
+            # The user's file comes first: "2" is selected, Up picks normal.
+            with open(user_file, 'wb') as f:
+                f.write(b'2 before')
+            ok_in_dialog(s, scr, 'Up')
+            check(open(user_file, 'rb').read() == b'1\r\n', 'OK wrote %r for the user' % open(user_file, 'rb').read())
+            check(settings(scr) == b'0\r\n', 'the installed settings file changed')
+            check(sorted(os.listdir(installed)) == files, 'files were added next to the installed program: %s' %
+                  sorted(set(os.listdir(installed)) - set(files)))
+        finally:
+            os.chmod(installed, 0o755)
+            shutil.rmtree(installed, ignore_errors=True)
+            shutil.rmtree(user_dir, ignore_errors=True)
+
+
+def test_power(prefix, scr, *_):
+    """The 1 ms system timer is held only while a transition runs: from the first tick,
+    which starts picture 0's transition, to its end; at the slow speed nothing else happens
+    before 21 s."""
+    with Session(prefix, 'power') as s:
+        scr = install(s, scr)
+        trace = os.path.join(s.dir, 'trace')
+        s.xdotool('mousemove', '100', '100')
+        saver = s.wine(scr, '/s', env={'ZP_TRACE': windows_path(trace)})
+
+        def events():
+            lines = open(trace).read().split('\n') if os.path.exists(trace) else []
+            return [l.split()[1:] for l in lines if l]
+        wait_for('the first transition to end', lambda: any(e[0] == 'done' for e in events()), timeout=10)
+        time.sleep(1.0)
+        timer = [(e[0], e[1]) for e in events() if e[0] in ('tick', 'fine-timer', 'done')]
+        check(timer == [('tick', '1'), ('fine-timer', '1'), ('done', '0'), ('fine-timer', '0')],
+              'the fine timer is not held for the transition alone: %s' % timer)
+        s.xdotool('mousemove', '105', '100')
+        check(ended_within(saver, 5), 'a real mouse movement did not end the saver')
+
+
+def test_dialog_write_fails(prefix, scr, host, *_):
+    """OK on a settings file that cannot be replaced: a message box gives the reason in the
+    system's words and the user's language, the program ends once it is read, and nothing
+    is touched."""
+    reader = os.path.join(os.path.dirname(host), 'zp_read_message.exe')
+
+    def directory(ini):
+        os.mkdir(ini)  # a directory where the file should be
+
+    def read_only(ini):
+        with open(ini, 'wb') as f:
+            f.write(b'0 kept')
+        os.chmod(ini, 0o444)  # Wine gives it the read-only attribute; root could write it
+
     with Session(prefix, 'dialog-fail') as s:
-        scr = install(s, scr, speed=None)
-        ini = os.path.join(os.path.dirname(scr), 'Z_Palto.ini')
-        os.mkdir(ini)  # a directory where the file should be: it cannot be replaced
-        s.xdotool('mousemove', '700', '550')
-        dialog = s.wine(scr, '/c')
-        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
-        time.sleep(0.3)
-        s.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
-        # The reason comes in a message box; the program ends when it is dismissed.
-        wait_for('the message box', lambda: len(s.windows()) >= 2)
-        check(dialog.poll() is None, 'the program ended before the message box was read')
-        time.sleep(0.3)
-        s.xdotool('key', 'Return')
-        check(ended_within(dialog, 5), 'the program did not end after the message box')
-        check(os.path.isdir(ini) and not os.listdir(ini), 'the settings directory was touched')
-        check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
+        for name, make in (('directory', directory), ('read-only', read_only)):
+            scr = install(s, scr, speed=None, where=name)
+            ini = os.path.join(os.path.dirname(scr), 'Z_Palto.ini')
+            make(ini)
+            before = open(ini, 'rb').read() if os.path.isfile(ini) else None
+            s.xdotool('mousemove', '700', '550')
+            dialog = s.wine(scr, '/c', env=JAPANESE_USER)
+            wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+            time.sleep(0.3)
+            s.xdotool('mousemove', *map(str, OK_CENTRE), 'click', '1')
+            # The reason comes in a message box; the program ends when it is dismissed.
+            text_file = os.path.join(s.dir, name + '.txt')
+            reading = s.wine(reader, windows_path(text_file), str(ERROR_ACCESS_DENIED), env=JAPANESE_USER)
+            check(ended_within(reading, 15) and reading.returncode == 0, '%s: no message box' % name)
+            box, _, system = open(text_file, encoding='utf-8').read().partition('\n--system--\n')
+            check(box.startswith('設定を保存できませんでした。') and system and system in box and
+                  'Permission denied' not in box, '%s: the message box says %r, not %r' % (name, box, system))
+            check(dialog.poll() is None, 'the program ended before the message box was read')
+            s.xdotool('key', 'Return')
+            check(ended_within(dialog, 5), 'the program did not end after the message box')
+            if before is None:
+                check(os.path.isdir(ini) and not os.listdir(ini), 'the settings directory was touched')
+            else:
+                check(open(ini, 'rb').read() == before, 'the read-only file was written')
+            check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
 
 
 def test_preview(prefix, scr, host, *_):
@@ -297,7 +460,9 @@ def cleanup(prefix_file):
 
 
 TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
-         'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview}
+         'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview, 'configure': test_configure,
+         'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
+         'user-settings': test_user_settings}
 
 
 def main(argv):

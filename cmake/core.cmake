@@ -1,0 +1,63 @@
+# The core in two layers, each a library with an include root of its own, so a layer sees
+# only the headers of the layers it links:
+#   zp_forms    ui/: windows, controls, the session, the compositor; knows no program
+#   zp_program  startup/, animation/, settings/: the saver's handlers, built on zp_forms
+# The program build and the fuzz build (fuzz/CMakeLists.txt) both take the core from here.
+# ZP_ROOT is the source tree.
+
+# zp_include_root(TARGET SCOPE DIR...): gives TARGET an include root that holds only the
+# listed source directories (as links), so `#include "DIR/x.h"` finds them and nothing else.
+function(zp_include_root target scope)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(dir IN LISTS ARGN)
+    get_filename_component(parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${root}/${dir})
+      file(CREATE_LINK ${ZP_ROOT}/${dir} ${root}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+set(zp_forms_sources
+  ui/compositor.cpp ui/dialog_description.cpp ui/effects.cpp ui/files.cpp ui/form1_description.cpp
+  ui/form2.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_file.cpp ui/session.cpp ui/trace.cpp)
+set(zp_program_sources
+  startup/event_table.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
+  animation/timer1.cpp animation/transition_done.cpp
+  settings/form2_description.cpp settings/form2_events.cpp settings/settings_location.cpp settings/speed_file.cpp)
+list(TRANSFORM zp_forms_sources PREPEND ${ZP_ROOT}/)
+list(TRANSFORM zp_program_sources PREPEND ${ZP_ROOT}/)
+
+add_library(zp_forms STATIC ${zp_forms_sources})
+zp_include_root(zp_forms PUBLIC ui)
+
+# The program's handlers take the forms layer's types, so its users see that layer too.
+add_library(zp_program STATIC ${zp_program_sources})
+zp_include_root(zp_program PUBLIC startup animation settings)
+target_link_libraries(zp_program PUBLIC zp_forms)
+
+# GCC 12 warns wrongly about copying short strings (`"text" + std::string`, assigning a
+# literal) when it inlines them at -O3, as the Windows build's release mode does (its bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zp_forms PRIVATE -Wno-restrict)
+  target_compile_options(zp_program PRIVATE -Wno-restrict)
+endif()
+
+# Both layers together, for the platforms, tools and tests that run the whole saver.
+add_library(zp_core INTERFACE)
+target_link_libraries(zp_core INTERFACE zp_program zp_forms)
+
+if(WIN32)
+  return()
+endif()
+
+find_package(Qt6 REQUIRED COMPONENTS Core Gui)
+
+add_library(zp_qt_decoder STATIC ${ZP_ROOT}/platform/qt/qt_image_decoder.cpp)
+zp_include_root(zp_qt_decoder PUBLIC platform/qt)
+target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE Qt6::Gui)
+
+add_library(zp_headless STATIC ${ZP_ROOT}/platform/headless/headless_platform.cpp)
+zp_include_root(zp_headless PUBLIC platform/headless)
+target_link_libraries(zp_headless PUBLIC zp_core PRIVATE zp_qt_decoder)

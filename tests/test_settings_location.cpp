@@ -1,0 +1,125 @@
+// Where a copy keeps its settings: next to a portable copy, per user for an installed one,
+// or in a file named for the run; and a speed given for one run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/fixture.h"
+
+namespace zp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOK = 0, kSlow = 3, kNormal = 4, kFast = 5;
+
+// An installed copy: the data directory holds the pictures and the default settings; the
+// user's directory lies two levels below a home that has no configuration directory yet.
+struct InstalledCopy : ::testing::Test {
+    TempDir data, home;
+    fs::path userDir() const { return home / ".config" / "z_palto"; }
+    fs::path userIni() const { return userDir() / "Z_Palto.ini"; }
+    fs::path defaultIni() const { return data / "Z_Palto.ini"; }
+    void SetUp() override { writePictureSet(data, 300, 200, 100, 80, "2\r\n"); }
+    std::unique_ptr<HeadlessPlatform> start(const std::string& args, const std::string& speed = "",
+                                            const std::string& file = "") {
+        HeadlessPlatform::Options o;
+        o.programDirectory = data.str();
+        o.argumentText = args;
+        o.installed = true;
+        o.userSettingsDirectory = userDir().string();
+        o.settingsFile = file;
+        o.speedForThisRun = speed;
+        auto p = std::make_unique<HeadlessPlatform>(o);
+        p->start();
+        return p;
+    }
+};
+
+TEST_F(InstalledCopy, ReadsTheUsersFileFirstThenTheInstalledDefault) {
+    struct Case { std::optional<std::string> user; int16_t interval; int option; };
+    const Case cases[] = {
+        {std::nullopt, 6000, kFast},  // nothing of the user's yet: the default's "2"
+        {"0\r\n", 20000, kSlow},
+        {"x", 10000, kNormal},         // the user's file decides, even when it is odd
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user.value_or("(no user file)"));
+        fs::remove_all(home / ".config");
+        if (c.user) { fs::create_directories(userDir()); writeFile(userIni(), *c.user); }
+        EXPECT_EQ(start("")->session().Form1.TickInterval, c.interval);
+        auto dialog = start("/c");
+        EXPECT_TRUE(dialog->dialogChecked[c.option]);
+    }
+}
+
+TEST_F(InstalledCopy, OKWritesThePrivateUserFileAndLeavesTheDefault) {
+    auto p = start("/c");
+    p->session().dialogClicked(kSlow);
+    p->session().dialogClicked(kOK);
+    EXPECT_TRUE(p->messages.empty());
+    EXPECT_EQ(readFile(userIni()), "0\r\n");
+    EXPECT_EQ(readFile(defaultIni()), "2\r\n");
+    // Both directories made were made for the user alone.
+    for (const fs::path& d : {home / ".config", userDir()}) {
+        struct stat st;
+        ASSERT_EQ(::stat(d.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << d;
+    }
+    EXPECT_EQ(start("")->session().Form1.TickInterval, 20000);
+}
+
+TEST_F(InstalledCopy, AUserDirectoryThatCannotBeMadeIsReportedAndNothingIsWritten) {
+    writeFile(home / ".config", "a file where the directory should be");
+    auto p = start("/c");
+    p->session().dialogClicked(kSlow);
+    p->session().dialogClicked(kOK);
+    ASSERT_EQ(p->messages.size(), 1u);
+    EXPECT_NE(p->messages[0].text.find(userIni().string()), std::string::npos);
+    EXPECT_TRUE(p->ended);
+    EXPECT_EQ(readFile(defaultIni()), "2\r\n");
+    EXPECT_EQ(readFile(home / ".config"), "a file where the directory should be");
+}
+
+TEST_F(InstalledCopy, AFileNamedForTheRunIsTheOnlyOneReadOrWritten) {
+    const fs::path other = home / "other.ini";
+    writeFile(other, "0\r\n");
+    EXPECT_EQ(start("", "", other.string())->session().Form1.TickInterval, 20000);
+    auto p = start("/c", "", other.string());
+    EXPECT_TRUE(p->dialogChecked[kSlow]);
+    p->session().dialogClicked(kFast);
+    p->session().dialogClicked(kOK);
+    EXPECT_EQ(readFile(other), "2\r\n");
+    EXPECT_FALSE(fs::exists(home / ".config"));
+    EXPECT_EQ(readFile(defaultIni()), "2\r\n");
+    // A missing file named for the run reads as normal, not as the installed default.
+    EXPECT_EQ(start("", "", (home / "none.ini").string())->session().Form1.TickInterval, 10000);
+}
+
+TEST_F(InstalledCopy, ASpeedForTheRunOverridesTheFileOnlyWhileTheSaverRuns) {
+    for (auto [speed, interval] : {std::pair{"0", 20000}, {"1", 10000}, {"2", 6000}})
+        EXPECT_EQ(start("", speed)->session().Form1.TickInterval, interval) << speed;
+    // The dialog shows and keeps what is stored.
+    auto p = start("/c", "0");
+    EXPECT_TRUE(p->dialogChecked[kFast]);
+    EXPECT_FALSE(fs::exists(userIni()));
+}
+
+TEST(PortableCopy, KeepsItsSettingsNextToTheProgramWhateverTheUserDirectory) {
+    TempDir data, home;
+    writePictureSet(data, 300, 200, 100, 80, "0\r\n");
+    HeadlessPlatform::Options o;
+    o.programDirectory = data.str();
+    o.argumentText = "/c";
+    o.userSettingsDirectory = (home / "z_palto").string();  // known, but not for this copy
+    HeadlessPlatform p(o);
+    p.start();
+    EXPECT_TRUE(p.dialogChecked[kSlow]);
+    p.session().dialogClicked(kFast);
+    p.session().dialogClicked(kOK);
+    EXPECT_EQ(readFile(data / "Z_Palto.ini"), "2\r\n");
+    EXPECT_FALSE(fs::exists(home / "z_palto"));
+}
+
+}  // namespace
+}  // namespace zp::test

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/image.h"
+
+namespace zp {
+
+// A picture file opened for decoding: a regular file of at most kMaxImageFileBytes, read
+// at any offset. Used by one thread at a time.
+class PictureFile {
+public:
+    virtual ~PictureFile() = default;
+    virtual int64_t size() const = 0;
+    // Reads up to n bytes at `offset`; returns how many (0 at the end or on an error).
+    virtual size_t readAt(int64_t offset, void* into, size_t n) = 0;
+    // n bytes from `offset` (fewer at the end); nothing when memory or the read fails.
+    std::optional<std::vector<uint8_t>> read(int64_t offset, size_t n);
+};
+
+// Where a decoder puts a picture. Once the header has given the size (as shown, after any
+// orientation the file asks for), the decoder asks for the rows to fill: width * height
+// pixels 0xFFRRGGBB, uninitialised. Nothing comes back when the picture is not to be
+// loaded (beyond the limits or the memory budget, or no memory), and the decoder stops.
+class PictureSink {
+public:
+    virtual uint32_t* pixelsFor(int width, int height) = 0;
+
+protected:
+    ~PictureSink() = default;
+};
+
+// A platform's decoder: decodes the picture in `file` by its content into `sink` and says
+// whether every pixel was written. It may run on a thread of its own, at any time, even
+// after the platform is gone: it holds all it needs.
+using PictureDecoder = std::function<bool(PictureFile& file, PictureSink& sink)>;
+
+// Opens a picture file without waiting on it (a FIFO or a device is refused, not waited
+// for): nothing when it is no regular file of at most kMaxImageFileBytes, or cannot be read.
+std::unique_ptr<PictureFile> openPictureFile(const std::string& path);
+
+}  // namespace zp
