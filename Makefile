@@ -1,8 +1,8 @@
-# Z_Palto: make run | make test | make build | make bench | make install PREFIX=~/.local | make uninstall
+# Z_Palto: make run | make test | make build | make bench | make install PREFIX=~/.local | make uninstall | make deb
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-linux build-win64 run test test-asan bench install uninstall clean
+.PHONY: all deps build build-linux build-win64 run test test-asan bench install uninstall deb clean
 
 all: build
 
@@ -38,6 +38,10 @@ bench: build
 # DESTDIR stages the installation (a package's tree); the program is stripped on the way.
 install: build-linux
 	@DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix $(PREFIX) --strip
+
+# The Debian package, build/deb/z_palto_VERSION_amd64.deb, checked with lintian.
+deb: deps
+	@JOBS=$(JOBS) bash scripts/make-deb
 
 # Removes what the last install put in place, by its manifest, and the data directory.
 uninstall:

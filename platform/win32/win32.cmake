@@ -54,3 +54,26 @@ zp_test_program(settings_host shell32)    # an owner window for the settings dia
 zp_test_program(close_saver)              # closes the saver's window as the window system would
 zp_test_program(take_foreground)          # takes the foreground from the saver
 zp_test_program(read_message shell32)     # reads the text of a message box
+
+# What a user downloads: the setup program (a per-user install) and the portable copy.
+find_program(ZP_MAKENSIS makensis REQUIRED)
+set(zp_installer_dir ${zp_win32_dir}/installer)
+set(zp_setup ${CMAKE_BINARY_DIR}/Z_Palto-setup.exe)
+set(zp_portable_zip ${CMAKE_BINARY_DIR}/Z_Palto-win64.zip)
+set(zp_bundled)
+foreach(name Z_Palto0.dat Z_Palto1.dat Z_Palto2.dat Z_Palto3.dat Z_Palto4.dat Z_Palto5.dat Z_Palto6.dat
+             Z_PaltoM.dat Z_Palto.ini)
+  list(APPEND zp_bundled ${ZP_HOST_BIN}/${name})
+endforeach()
+add_custom_command(OUTPUT ${zp_setup}
+  COMMAND ${ZP_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DBIN=$<TARGET_FILE_DIR:z_palto_scr> -DICON=${zp_icon}
+          -DOUT=${zp_setup} ${zp_installer_dir}/z_palto.nsi
+  DEPENDS z_palto_scr ${zp_bundled} ${zp_icon} ${zp_installer_dir}/z_palto.nsi
+  COMMENT "Making the setup program")
+add_custom_command(OUTPUT ${zp_portable_zip}
+  COMMAND ${CMAKE_COMMAND} -DFROM=$<TARGET_FILE_DIR:z_palto_scr> -DOUT=${zp_portable_zip}
+          -P ${zp_installer_dir}/portable_zip.cmake
+  DEPENDS z_palto_scr ${zp_bundled} ${zp_installer_dir}/portable_zip.cmake
+  COMMENT "Zipping the portable copy")
+add_custom_target(z_palto_packages ALL DEPENDS ${zp_setup} ${zp_portable_zip})
+add_dependencies(z_palto_packages z_palto_data)

@@ -6,12 +6,14 @@ of a private Xvfb, the settings file read back byte by byte.
   wine_tests.py TEST PREFIX_FILE SCR [HOST_EXE] [SCREENSHOT]
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -339,6 +341,98 @@ def test_user_settings(prefix, scr, *_):
             shutil.rmtree(user_dir, ignore_errors=True)
 
 
+def registry_values(session, key):
+    """The string and number values of a registry key as {name: text}; None without the key."""
+    out = os.path.join(session.dir, 'export.reg')
+    if os.path.exists(out):
+        os.remove(out)
+    done = subprocess.run(['wine', 'reg', 'export', key, windows_path(out), '/y'], env=session.env(),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if done.returncode != 0 or not os.path.exists(out):
+        return None
+    values = {}
+    for line in open(out, encoding='utf-16').read().splitlines():
+        if line.startswith('"') and '=' in line:
+            name, _, value = line.partition('"=')
+            if value.startswith('"') and value.endswith('"'):
+                value = re.sub(r'\\(.)', r'\1', value[1:-1])
+            values[name[1:]] = value
+    return values
+
+
+UNINSTALL_KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Z_Palto'
+DESKTOP_KEY = r'HKCU\Control Panel\Desktop'
+
+
+def test_installer(prefix, scr, *_):
+    """The setup program, silently: it installs for the user alone (by default into
+    %LOCALAPPDATA%\\Programs\\Z_Palto), registers the uninstaller, makes the saver the user's
+    screen saver by its short path; the installed saver runs and keeps its settings per
+    user; the uninstaller leaves nothing behind. The portable zip keeps them next to it."""
+    setup = os.path.join(os.path.dirname(os.path.dirname(scr)), 'Z_Palto-setup.exe')
+    portable = os.path.join(os.path.dirname(os.path.dirname(scr)), 'Z_Palto-win64.zip')
+    user_settings = user_settings_dir(prefix)
+    app_data = os.path.dirname(os.path.dirname(user_settings))
+    home, name = os.path.dirname(app_data), os.path.basename(os.path.dirname(app_data))
+    bundled = sorted(['Z_PALTO.SCR', 'Z_Palto.ini', 'Z_PaltoM.dat'] + ['Z_Palto%d.dat' % n for n in range(7)])
+    # (arguments, where the files go, the recorded location, the short path of the saver as a
+    # pattern: Wine makes up its 8.3 names from a hash)
+    cases = [
+        ([], os.path.join(app_data, 'Local', 'Programs', 'Z_Palto'), r'C:\users\%s\AppData\Local\Programs\Z_Palto' % name,
+         re.escape(r'C:\users\%s\AppData\Local\Programs\Z_Palto\Z_PALTO.SCR' % name)),
+        # /D=, last, chooses the directory; Wine would quote a blank in it, which the setup
+        # program does not take, so its long names have none.
+        ([r'/D=C:\users\%s\SaverCollection\ZPaltoInstalled' % name], os.path.join(home, 'SaverCollection', 'ZPaltoInstalled'),
+         r'C:\users\%s\SaverCollection\ZPaltoInstalled' % name,
+         re.escape(r'C:\users\%s' % name) + r'(\\[^\\ .]{1,6}~[^\\ .]{1,6}){2}\\Z_PALTO\.SCR'),
+    ]
+    with Session(prefix, 'installer') as s:
+        for args, where, location, short in cases:
+            shutil.rmtree(user_settings, ignore_errors=True)
+            check(ended_within(s.wine(setup, '/S', *args), 60), 'the setup program did not end')
+            check(sorted(os.listdir(where)) == sorted(bundled + ['Uninstall.exe']),
+                  'installed %s' % sorted(os.listdir(where)))
+            record = registry_values(s, UNINSTALL_KEY) or {}
+            want = {'InstallLocation': location, 'DisplayName': 'MIRAVEX ﾎﾟﾙｶﾞ',
+                    'UninstallString': '"%s\\Uninstall.exe"' % location,
+                    'QuietUninstallString': '"%s\\Uninstall.exe" /S' % location}
+            check(all(record.get(k) == v for k, v in want.items()), 'the uninstall record is %s' % record)
+            saver = (registry_values(s, DESKTOP_KEY) or {}).get('SCRNSAVE.EXE', '')
+            check(re.fullmatch(short, saver, re.IGNORECASE), 'SCRNSAVE.EXE is %r, not the short path' % saver)
+
+            installed = os.path.join(where, 'Z_PALTO.SCR')
+            s.xdotool('mousemove', '100', '100')
+            running, _ = start_saver(s, installed, '/s')
+            s.xdotool('key', 'space')
+            check(ended_within(running, 5), 'the installed saver did not end on a key')
+            default = settings(installed)
+            s.xdotool('mousemove', '700', '550')
+            ok_in_dialog(s, installed)
+            user_file = os.path.join(user_settings, 'Z_Palto.ini')
+            check(os.path.exists(user_file) and open(user_file, 'rb').read() == default,
+                  'the installed saver did not keep its settings for the user')
+            check(settings(installed) == default, 'the installed settings file changed')
+
+            check(ended_within(s.wine(os.path.join(where, 'Uninstall.exe'), '/S'), 30), 'the uninstaller did not end')
+            # It finishes in a copy of itself, which deletes the directory last.
+            wait_for('the uninstaller to remove the directory', lambda: not os.path.exists(where), timeout=30)
+            check(registry_values(s, UNINSTALL_KEY) is None, 'the uninstall record stayed')
+            check('SCRNSAVE.EXE' not in (registry_values(s, DESKTOP_KEY) or {}), 'the screen saver setting stayed')
+            check(not os.path.exists(user_settings), 'the user settings stayed')
+
+        shutil.rmtree(os.path.join(home, 'SaverCollection'), ignore_errors=True)
+
+        # The portable copy: unzipped anywhere, it keeps its settings next to itself.
+        zipfile.ZipFile(portable).extractall(os.path.join(s.dir, 'portable'))
+        copy = os.path.join(s.dir, 'portable', 'Z_Palto', 'Z_PALTO.SCR')
+        check(sorted(os.listdir(os.path.dirname(copy))) == bundled, 'the zip holds %s' % os.listdir(os.path.dirname(copy)))
+        with open(os.path.join(os.path.dirname(copy), 'Z_Palto.ini'), 'wb') as f:
+            f.write(b'2 portable')
+        ok_in_dialog(s, copy)
+        check(settings(copy) == b'2\r\n', 'the portable copy wrote %r' % settings(copy))
+        check(not os.path.exists(user_settings), 'the portable copy wrote settings for the user')
+
+
 def test_power(prefix, scr, *_):
     """The 1 ms system timer is held only while a transition runs: from the first tick,
     which starts picture 0's transition, to its end; at the slow speed nothing else happens
@@ -462,7 +556,7 @@ def cleanup(prefix_file):
 TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
          'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview, 'configure': test_configure,
          'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
-         'user-settings': test_user_settings}
+         'user-settings': test_user_settings, 'installer': test_installer}
 
 
 def main(argv):

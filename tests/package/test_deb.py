@@ -1,0 +1,81 @@
+"""make deb: the package builds from a clean copy of the checkout, lintian finds no error,
+its Depends and files are as a user of the saver needs; as root it installs, runs and
+goes again without leaving a file behind."""
+
+import fcntl
+import glob
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def run(*cmd, **kw):
+    return subprocess.run(list(cmd), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        out = run("bash", os.path.join(SOURCE, "scripts", "make-deb"), env=dict(os.environ, JOBS="4"))
+        if out.returncode != 0:
+            raise AssertionError("make deb failed:\n" + out.stdout)
+        version = re.search(r"project\(z_palto VERSION ([0-9.]+)", open(os.path.join(SOURCE, "CMakeLists.txt")).read())
+        cls.version = version.group(1)
+        cls.deb = os.path.join(SOURCE, "build", "deb", f"z_palto_{cls.version}_amd64.deb")
+
+    def field(self, name):
+        return run("dpkg-deb", "-f", self.deb, name).stdout.strip()
+
+    def test_lintian_finds_no_error(self):
+        out = run("lintian", self.deb)
+        self.assertEqual([line for line in out.stdout.splitlines() if line.startswith("E:")], [], out.stdout)
+        self.assertEqual([line for line in out.stdout.splitlines() if line.startswith("W:")], [], out.stdout)
+
+    def test_what_it_depends_on_and_holds(self):
+        self.assertEqual(self.field("Package"), "z-palto")
+        self.assertEqual(self.field("Version"), self.version)
+        depends = [d.strip() for d in self.field("Depends").split(",")]
+        for lib in ("libqt6core6", "libqt6gui6", "libqt6widgets6"):
+            self.assertTrue(any(d.startswith(lib) for d in depends), depends)
+        self.assertIn("qt6-image-formats-plugins", depends)
+        self.assertIn("fonts-ipafont-gothic | fonts-noto-cjk", depends)
+        files = run("dpkg-deb", "-c", self.deb).stdout
+        for path in ("./usr/bin/z_palto", "./usr/share/xscreensaver/config/z_palto.xml",
+                     "./usr/share/z_palto/Z_Palto.ini", "./usr/share/z_palto/installed",
+                     "./usr/share/applications/z_palto.desktop", "./usr/share/man/man6/z_palto.6.gz",
+                     "./usr/share/icons/hicolor/256x256/apps/z_palto.png"):
+            self.assertIn(path, files)
+        self.assertIn("./usr/libexec/xscreensaver/z_palto -> ../../bin/z_palto", files)
+
+    def test_install_run_and_remove_leave_nothing(self):
+        if os.geteuid() != 0 or not shutil.which("apt-get"):
+            self.skipTest("needs root and apt-get to install the package")
+        # Other checkouts on this machine may run this test at the same time.
+        with open("/tmp/zp-deb-install.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if run("dpkg-query", "-W", "-f=${Status}", "z-palto").stdout.startswith("install ok"):
+                self.skipTest("z-palto is installed on this machine already; left as it is")
+            env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+            out = run("apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-q", "--no-install-recommends",
+                      self.deb, env=env)
+            try:
+                self.assertEqual(out.returncode, 0, out.stdout)
+                listed = run("dpkg-query", "-L", "z-palto").stdout.split()
+                version = run("/usr/bin/z_palto", "--version")
+                self.assertEqual(version.stdout, f"z_palto {self.version}\n")
+                self.assertEqual(os.path.realpath("/usr/libexec/xscreensaver/z_palto"), "/usr/bin/z_palto")
+            finally:
+                out = run("apt-get", "-o", "DPkg::Lock::Timeout=600", "remove", "--purge", "-y", "-q", "z-palto",
+                          env=env)
+            self.assertEqual(out.returncode, 0, out.stdout)
+            left = [p for p in listed if os.path.lexists(p) and not os.path.isdir(p)]
+            self.assertEqual(left, [])
+            self.assertFalse(os.path.exists("/usr/share/z_palto"))
+
+
+if __name__ == "__main__":
+    unittest.main()
