@@ -29,9 +29,12 @@ void opt_Speed_Click(Program& p, int16_t Index) {
 
 void cmd_OK_Click(Program& p) {
     const std::string failure = WriteSpeedCode(p.App.Settings, p.Form2.SpeedCode);
-    if (!failure.empty())
-        p.MsgBox("設定を保存できませんでした。\n" + p.Form2.IniPath + "\n" + failure, p.Form2.description.title);
-    p.End();
+    if (failure.empty()) {
+        p.End();
+        return;
+    }
+    p.MsgBox("設定を保存できませんでした。\n" + p.Form2.IniPath + "\n" + failure, p.Form2.description.title);
+    p.End(1);  // whoever opened the settings learns that they were not saved
 }
 
 void cmd_Cancel_Click(Program& p) {

@@ -104,6 +104,7 @@ TEST_F(DialogTest, OKWritesTheSelectedSpeedAndEnds) {
         for (int id : c.picks) s->session.dialogClicked(id);
         s->session.dialogClicked(kOK);
         EXPECT_TRUE(s->platform.ended);
+        EXPECT_EQ(s->platform.exitStatus, 0);
         EXPECT_EQ(readFile(ini()), c.written);
         EXPECT_TRUE(s->platform.messages.empty());
     }
@@ -116,6 +117,7 @@ TEST_F(DialogTest, CancelAndTheCloseBoxLeaveTheFileByteForByte) {
             s->session.dialogClicked(kSlow);
             if (way == 0) s->session.dialogClicked(kCancel); else s->session.dialogClosing();
             EXPECT_TRUE(s->platform.ended);
+            EXPECT_EQ(s->platform.exitStatus, 0);
             EXPECT_EQ(readFile(ini()), content);
         }
     }
@@ -149,7 +151,29 @@ TEST_F(DialogTest, AFailedWriteShowsThePathAndTheReasonThenEnds) {
     EXPECT_NE(s->platform.messages[0].text.find(ini().string()), std::string::npos);
     EXPECT_NE(s->platform.messages[0].text.find("Permission denied"), std::string::npos);
     EXPECT_TRUE(s->platform.ended);
+    EXPECT_EQ(s->platform.exitStatus, 1);
     EXPECT_EQ(readFile(ini()), "0\r\n");
+}
+
+// Clicks made while the message box shows wait for the OK handling to finish; it ends the
+// program, so they are never handled (Cancel would have ended it as a success).
+TEST_F(DialogTest, ReportsDuringTheMessageBoxWaitTheirTurn) {
+    writeFile(ini(), "0\r\n");
+    ::chmod(ini().c_str(), 0444);
+    auto s = open(std::nullopt);
+    int reports = 0;
+    s->platform.whileMessageBoxShows = [&] {
+        ++reports;
+        s->session.dialogClicked(kCancel);
+        s->session.dialogClicked(kOK);
+        s->session.dialogClosing();
+        EXPECT_FALSE(s->platform.ended);
+    };
+    s->session.dialogClicked(kOK);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(s->platform.messages.size(), 1u);
+    EXPECT_TRUE(s->platform.ended);
+    EXPECT_EQ(s->platform.exitStatus, 1);
 }
 
 TEST(DialogDescription, FitsTogetherAndTabsInItsOrder) {

@@ -42,7 +42,9 @@ public:
     virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
     virtual std::string speedForThisRun() { return ""; }
     virtual int runningCopies() = 0;             // this copy included
-    virtual void end() = 0;                      // nothing is delivered after this
+    // The program ends with this exit status (0, or 1 when it failed to do what it was
+    // asked); nothing is delivered after this.
+    virtual void end(int exitStatus) = 0;
 
     // The screen and the pointer. showCursor raises (true) or lowers (false) the pointer's
     // display count and returns it; the pointer shows while the count is 0 or more.

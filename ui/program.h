@@ -47,7 +47,9 @@ public:
     virtual void LoadForm2() = 0;
     virtual void UnloadForm1() = 0;
     virtual void MsgBox(std::string_view prompt, std::string_view title) = 0;
-    virtual void End() = 0;
+    // Ends the program; a status other than 0 tells whoever started it that it failed.
+    virtual void End(int exitStatus) = 0;
+    void End() { End(0); }
 
 protected:
     ~Program() = default;

@@ -23,7 +23,28 @@ Session::Session(Platform& platform, const EventTable& events) : platform_(platf
 // Pictures still loading are dropped when they are done; nothing waits for them.
 Session::~Session() = default;
 
+Session::Turn::Turn(Session& session, std::function<void()> report) : session_(session) {
+    if (session_.busy_) {
+        if (!session_.ended_) session_.waiting_.push_back(std::move(report));
+        return;
+    }
+    session_.busy_ = mine_ = true;
+}
+
+// The reports that came meanwhile, in the order they came, each taking its own turn.
+Session::Turn::~Turn() {
+    if (!mine_) return;
+    session_.busy_ = false;
+    while (!session_.waiting_.empty()) {
+        std::function<void()> next = std::move(session_.waiting_.front());
+        session_.waiting_.pop_front();
+        if (!session_.ended_) next();
+    }
+}
+
 void Session::start() {
+    const Turn turn(*this, [this] { start(); });
+    if (!turn) return;
     trace("start");
     makeForm1(Form1);
     Form1.Timer1.attach(this);
@@ -64,6 +85,8 @@ std::array<float, 4> Session::picturesLaidOut() const {
 // A picture that arrives after its step has come shows from its next step on. Pictures 0
 // and 1 give the layout its sizes: when theirs arrive, the controls are placed again.
 void Session::takePictures() {
+    const Turn turn(*this, [this] { takePictures(); });
+    if (!turn) return;
     if (!loader_) return;
     auto arrived = loader_->take();
     if (arrived.empty()) return;
@@ -94,6 +117,8 @@ bool Session::transitionRunning() const {
 }
 
 void Session::wake() {
+    const Turn turn(*this, [this] { wake(); });
+    if (!turn) return;
     if (ended_ || !saverShown_) return;
     const int64_t now = platform_.now();
     deliverDue(now);
@@ -213,6 +238,8 @@ void Session::checkSurfaceUnderPointer() {
 }
 
 void Session::mouseMove(float x, float y, int16_t button, int16_t shift) {
+    const Turn turn(*this, [=, this] { mouseMove(x, y, button, shift); });
+    if (!turn) return;
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
     pointer_ = {x, y};
@@ -221,6 +248,8 @@ void Session::mouseMove(float x, float y, int16_t button, int16_t shift) {
 }
 
 void Session::mouseDown(float x, float y, int16_t button, int16_t shift) {
+    const Turn turn(*this, [=, this] { mouseDown(x, y, button, shift); });
+    if (!turn) return;
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
     const Hit hit = hitTest(x, y);
@@ -230,6 +259,8 @@ void Session::mouseDown(float x, float y, int16_t button, int16_t shift) {
 }
 
 void Session::keyDown(int16_t keyCode, int16_t shift) {
+    const Turn turn(*this, [=, this] { keyDown(keyCode, shift); });
+    if (!turn) return;
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
     // Picture1 holds the focus for as long as the saver runs.
@@ -238,14 +269,21 @@ void Session::keyDown(int16_t keyCode, int16_t shift) {
 }
 
 void Session::windowClosing() {
+    const Turn turn(*this, [this] { windowClosing(); });
+    if (!turn) return;
     if (ended_ || !form1Loaded_) return;
     UnloadForm1();
-    if (!form1Loaded_ && !form2Loaded_) {
-        trace("end", platform_.now());
-        ended_ = true;
-        platform_.wakeAt(-1);
-        platform_.end();
-    }
+    if (!form1Loaded_ && !form2Loaded_) finish(0);
+}
+
+void Session::terminate() {
+    if (ended_) return;
+    if (!busy_) windowClosing();
+    if (ended_) return;
+    ended_ = true;
+    waiting_.clear();
+    platform_.wakeAt(-1);
+    platform_.end(0);
 }
 
 // ---- the system's calls ----
@@ -300,12 +338,16 @@ void Session::MsgBox(std::string_view prompt, std::string_view title) {
     if (!ended_) platform_.messageBox(title, prompt);
 }
 
-void Session::End() {
-    if (ended_) return;
+void Session::End(int exitStatus) {
+    if (!ended_) finish(exitStatus);
+}
+
+void Session::finish(int exitStatus) {
     trace("end", platform_.now());
     ended_ = true;
+    waiting_.clear();
     platform_.wakeAt(-1);
-    platform_.end();
+    platform_.end(exitStatus);
 }
 
 // ---- the dialog ----
@@ -329,6 +371,8 @@ bool Session::isChecked(int id) const {
 }
 
 void Session::dialogFocused(int id) {
+    const Turn turn(*this, [=, this] { dialogFocused(id); });
+    if (!turn) return;
     if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
     if (focused_ == id) return;
     focused_ = id;
@@ -359,6 +403,8 @@ void Session::select(int id) {
 }
 
 void Session::dialogClicked(int id) {
+    const Turn turn(*this, [=, this] { dialogClicked(id); });
+    if (!turn) return;
     if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
     const ControlDescription& c = Form2.description.controls[id];
     if (c.kind == ControlKind::OptionButton) {
@@ -372,12 +418,15 @@ void Session::dialogClicked(int id) {
 }
 
 void Session::dialogClosing() {
+    const Turn turn(*this, [this] { dialogClosing(); });
+    if (!turn) return;
     if (!form2Loaded_ || ended_) return;
     // The close box runs none of the dialog's actions; the last window goes, and so does
     // the program.
     form2Loaded_ = false;
     ended_ = true;
-    platform_.end();
+    waiting_.clear();
+    platform_.end(0);
 }
 
 }  // namespace zp

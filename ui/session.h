@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <optional>
@@ -16,6 +18,9 @@ namespace zp {
 // The forms layer at run time: it owns the two windows and delivers every event to the
 // program's handlers, one at a time, each running to its end. A platform creates one
 // session, calls start(), and then feeds it wake-ups, input and dialog notifications.
+// A report that comes while an event is being handled (from a message box's own message
+// loop, or a focus change the session itself made) waits its turn and is handled once
+// that event is done, so no back end needs a guard of its own.
 class Session final : public Program, private EventClock, private DialogHost {
 public:
     Session(Platform& platform, const EventTable& events);
@@ -41,6 +46,12 @@ public:
     void dialogClicked(int id);
     void dialogClosing();  // its close box
 
+    // The system ends the program (a termination signal, the host window gone): the saver
+    // window closes as the window system would close it, so its unload clean-up runs, and
+    // the program ends whatever that clean-up says. While an event is being handled, the
+    // program only ends.
+    void terminate();
+
     bool ended() const { return ended_; }
     bool saverShown() const { return saverShown_; }
     bool dialogShown() const { return dialogShown_; }
@@ -58,7 +69,7 @@ private:
     void LoadForm2() override;
     void UnloadForm1() override;
     void MsgBox(std::string_view prompt, std::string_view title) override;
-    void End() override;
+    void End(int exitStatus) override;
 
     // EventClock
     int64_t eventTime() const override { return eventTime_; }
@@ -68,6 +79,22 @@ private:
     void showDialog() override;
     void focusControl(int id) override;
     bool isChecked(int id) const override;
+
+    // One event at a time: a turn is taken for each report from the platform; one that
+    // comes while another is being handled waits in waiting_.
+    class Turn {
+    public:
+        Turn(Session& session, std::function<void()> report);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        explicit operator bool() const { return mine_; }
+
+    private:
+        Session& session_;
+        bool mine_ = false;
+    };
+    void finish(int exitStatus);
 
     struct Hit {
         SurfaceKind kind = SurfaceKind::Picture1;
@@ -103,6 +130,8 @@ private:
     bool form1Loaded_ = false, saverShown_ = false;
     bool form2Loaded_ = false, dialogShown_ = false;
     bool ended_ = false;
+    bool busy_ = false;
+    std::deque<std::function<void()>> waiting_;
 
     std::optional<std::pair<float, float>> pointer_;
     std::optional<Hit> pointerSurface_;

@@ -46,8 +46,9 @@ void HeadlessPlatform::advanceTo(int64_t ms) {
     if (!ended && session_) session_->wake();
 }
 
-void HeadlessPlatform::end() {
+void HeadlessPlatform::end(int status) {
     ended = true;
+    exitStatus = status;
     endedAt = clock_;
     wake_ = -1;
 }
@@ -95,6 +96,7 @@ void HeadlessPlatform::showDialog(const DialogDescription& description) { dialog
 
 void HeadlessPlatform::messageBox(std::string_view title, std::string_view text) {
     messages.push_back({std::string(title), std::string(text)});
+    if (whileMessageBoxShows) whileMessageBoxShows();
 }
 
 }  // namespace zp

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,10 +55,13 @@ public:
     std::optional<int> dialogFocus;
     struct Message { std::string title, text; };
     std::vector<Message> messages;
+    // Runs while a message box shows, as its own message loop would deliver reports.
+    std::function<void()> whileMessageBoxShows;
     int cursorCount = 0;  // the pointer shows while this is 0 or more
     int cursorCalls = 0;
     bool ended = false;
     int64_t endedAt = -1;
+    int exitStatus = -1;  // as the program ended
     int64_t presents = 0;
     std::vector<std::pair<int, int>> decoded;  // sizes of the pictures decoded, in order
     std::vector<Rect> lastDamage;
@@ -75,7 +79,7 @@ public:
     }
     std::string speedForThisRun() override { return options_.speedForThisRun; }
     int runningCopies() override { return options_.runningCopies; }
-    void end() override;
+    void end(int exitStatus) override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
     PictureDecoder pictureDecoder() override;

@@ -68,36 +68,24 @@ int QtPlatform::run() {
     TerminationSignals terminations;
     connect(&terminations, &TerminationSignals::terminationRequested, this, [this] { terminate(); });
     session_ = std::make_unique<Session>(*this, ProgramEvents());
-    delivering_ = true;
     session_->start();
-    delivering_ = false;
     if (ended_) return exitStatus_;
     QApplication::exec();
     return exitStatus_;
 }
 
-// One report at a time: while the session is busy, a report waits its turn.
-void QtPlatform::deliver(std::function<void(Session&)> report) {
-    if (ended_ || !session_) return;
-    if (delivering_) {
-        QMetaObject::invokeMethod(this, [this, report = std::move(report)] { deliver(report); }, Qt::QueuedConnection);
-        return;
-    }
-    delivering_ = true;
-    report(*session_);
-    delivering_ = false;
+// A report from Qt for the session; one that comes while the session is busy (a message
+// box's own event loop) waits its turn in the session.
+void QtPlatform::deliver(const std::function<void(Session&)>& report) {
+    if (!ended_ && session_) report(*session_);
 }
 
 // A termination signal closes the saver window as the window system would, so its unload
 // clean-up runs and brings the pointer back; the dialog goes without writing anything.
 void QtPlatform::terminate() {
     if (ended_) return;
-    if (!delivering_ && session_) {
-        delivering_ = true;
-        session_->windowClosing();
-        delivering_ = false;
-    }
-    if (!ended_) end();
+    if (session_) session_->terminate();
+    if (!ended_) end(0);
 }
 
 int64_t QtPlatform::now() { return clock_.elapsed(); }
@@ -135,9 +123,10 @@ int QtPlatform::runningCopies() {
     return copies;
 }
 
-void QtPlatform::end() {
+void QtPlatform::end(int exitStatus) {
     if (ended_) return;
     ended_ = true;
+    exitStatus_ = exitStatus;
     wakeTimer_.stop();
     // Gone from the screen at once; the process follows as soon as the loop returns.
     for (auto& [screen, c] : covers_) c->hide();
@@ -268,7 +257,6 @@ void QtPlatform::setDialogChecked(int controlId, bool checked) {
 }
 
 void QtPlatform::messageBox(std::string_view title, std::string_view text) {
-    exitStatus_ = 1;
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
                     dialog_.get());

@@ -27,9 +27,8 @@ class X11DestroyWatch;
 class SettingsDialog;
 
 // The Linux desktop platform: the session's clock, windows, pointer and process on Qt 6.
-// Every report from Qt reaches the session through deliver(), one at a time: a report that
-// arrives while the session is busy (a message box's own event loop, a focus change made
-// by the session itself) is posted and handled once the session has returned.
+// Every report from Qt reaches the session through deliver(); the session takes them one
+// at a time.
 class QtPlatform final : public QObject, public Platform {
     Q_OBJECT
 public:
@@ -51,7 +50,7 @@ public:
     SettingsSource settingsSource() override;
     std::string speedForThisRun() override { return commandLine_.speed; }
     int runningCopies() override;
-    void end() override;
+    void end(int exitStatus) override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
     PictureDecoder pictureDecoder() override;
@@ -68,7 +67,7 @@ private:
     // About 60 frames a second while a transition runs; nothing in between.
     static constexpr int kFrameIntervalMs = 16;
 
-    void deliver(std::function<void(Session&)> report);
+    void deliver(const std::function<void(Session&)>& report);
     void terminate();
     void applyCursor();
     QScreen* primaryScreen() const;
@@ -82,7 +81,6 @@ private:
     QElapsedTimer clock_;
     QTimer wakeTimer_;
     std::unique_ptr<Session> session_;
-    bool delivering_ = false;
     bool ended_ = false;
     int exitStatus_ = 0;
 

@@ -67,7 +67,7 @@ void Win32Platform::loop() {
         }
         if (picturesWaiting_.exchange(false)) session_->takePictures();
         if (preview()) {
-            if (!IsWindow(reinterpret_cast<HWND>(request_.window))) end();
+            if (!IsWindow(reinterpret_cast<HWND>(request_.window))) end(0);
             if (preview_) preview_->follow();
         }
         if (wake_ >= 0 && now() >= wake_) {
@@ -161,12 +161,12 @@ int Win32Platform::runningCopies() {
     return copiesFound_;
 }
 
-void Win32Platform::end() {
+void Win32Platform::end(int exitStatus) {
     // The owner comes back before the dialog goes, so the window system activates it.
     if (disabledOwner_) EnableWindow(disabledOwner_, TRUE);
     // Leave the count as it was before this copy; the process and its windows go at once.
     if (copies_) WaitForSingleObject(copies_, 0);
-    ExitProcess(0);
+    ExitProcess(static_cast<UINT>(exitStatus));
 }
 
 ScreenMetrics Win32Platform::screen() {
@@ -197,7 +197,7 @@ void Win32Platform::picturesArrived() {
 void Win32Platform::showSaverWindow(int width, int height, bool stayOnTop) {
     if (preview())
         preview_ = std::make_unique<PreviewWindow>(instance_, reinterpret_cast<HWND>(request_.window), width, height,
-                                                   [this] { end(); });
+                                                   [this] { end(0); });
     else
         saver_ = std::make_unique<SaverWindow>(instance_, *session_, width, height, stayOnTop);
 }

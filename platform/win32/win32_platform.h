@@ -29,7 +29,7 @@ public:
     std::string programDirectory() override;
     SettingsSource settingsSource() override;
     int runningCopies() override;
-    [[noreturn]] void end() override;
+    [[noreturn]] void end(int exitStatus) override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
     PictureDecoder pictureDecoder() override;

@@ -490,6 +490,7 @@ def test_dialog_write_fails(prefix, scr, host, *_):
             check(dialog.poll() is None, 'the program ended before the message box was read')
             s.xdotool('key', 'Return')
             check(ended_within(dialog, 5), 'the program did not end after the message box')
+            check(dialog.returncode == 1, '%s: a failed save ended with status %d, not 1' % (name, dialog.returncode))
             if before is None:
                 check(os.path.isdir(ini) and not os.listdir(ini), 'the settings directory was touched')
             else:
