@@ -30,8 +30,7 @@ QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::Wayland
         // The compositor gone, nothing can be shown any more: one line and status 1.
         wayland_->lost = [this] {
             wayland::reportCompositorGone();
-            exitStatus_ = 1;
-            end();
+            end(1);
         };
         wayland_->watch();
     }
