@@ -57,7 +57,7 @@ class Screen(SwayCase):
         self.assertEqual(shot.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]})
         self.assertEqual(shot.colours_outside(CX, CY, *CENTRE_SIZE), {BLACK})
         self.assertTrue(wait_until(lambda: [v for v in self.sway.views() if v[1] == "Form1"], 2), "a window of its own")
-        self.sway.run("wtype", "-s", "300", "x")
+        self.sway.run("wtype", "-s", "1000", "x")
         self.assertEnds(s, within=1.0)
 
     def test_a_scaled_output_shows_logical_pixels_sharp(self):
@@ -76,11 +76,10 @@ class Input(SwayCase):
     def test_a_typed_key_ends_it_at_once(self):
         s = self.start_saver()
         time.sleep(0.3)
-        # The typing tool's keyboard joins the seat when it starts; the key comes a moment later.
-        sent = time.monotonic()
-        self.sway.run("wtype", "-s", "300", "x")
-        self.assertEnds(s, within=1.0)
-        self.assertLess(time.monotonic() - sent, 1.0)
+        # The typing tool's keyboard joins the seat when it starts, and the saver takes it
+        # up; the key comes a second later, and the saver ends as soon as it has it.
+        self.sway.run("wtype", "-s", "1000", "x")
+        self.assertEnds(s, within=0.5)
 
     def test_pointer_motion_ends_it_a_motion_of_zero_does_not(self):
         pointer = self.pointer()
@@ -180,7 +179,7 @@ class Idle(SwayCase):
             self.assertTrue(wait_until(showing, 6), "swayidle did not start the saver")
             wait_until(lambda: False, 2.5)
             self.assertEqual(self.sway.screenshot().colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]})
-            self.sway.run("wtype", "-s", "300", "x")
+            self.sway.run("wtype", "-s", "1000", "x")
             self.assertTrue(wait_until(lambda: BAR in self.sway.screenshot().colours(0, 0, W, 30), 2),
                             "the saver did not end on the key")
             # Idle again: swayidle starts it once more, with no resume command in between.
@@ -201,7 +200,7 @@ class Dialog(SwayCase):
         time.sleep(0.5)
         self.sway.screenshot(name="sway-dialog")
         # Down selects the next speed; Tab moves to OK, Space presses it.
-        self.sway.run("wtype", "-s", "300", "-k", "Down", "-s", "100", "-k", "Tab", "-s", "100", "-k", "space")
+        self.sway.run("wtype", "-s", "1000", "-k", "Down", "-s", "100", "-k", "Tab", "-s", "100", "-k", "space")
         self.assertEnds(s, within=3.0)
         with open(os.path.join(d, "Z_Palto.ini"), "rb") as f:
             self.assertEqual(f.read(), b"1\r\n")
