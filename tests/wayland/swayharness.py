@@ -98,12 +98,13 @@ class Sway:
         return {o["name"]: o for o in json.loads(self.swaymsg("-t", "get_outputs").stdout)}
 
     def views(self):
-        """The ordinary windows, as (app_id, title, floating) records."""
+        """The ordinary windows, as (app_id, title, floating, rect, window_rect) records."""
         found = []
 
         def walk(node, floating=False):
             if node.get("type") in ("con", "floating_con") and node.get("pid"):
-                found.append((node.get("app_id"), node.get("name"), node.get("type") == "floating_con", node["rect"]))
+                found.append((node.get("app_id"), node.get("name"), node.get("type") == "floating_con", node["rect"],
+                              node["window_rect"]))
             for child in node.get("nodes", []):
                 walk(child)
             for child in node.get("floating_nodes", []):

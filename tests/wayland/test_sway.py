@@ -192,19 +192,30 @@ class Idle(SwayCase):
 class Dialog(SwayCase):
     TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
 
+    # Centres of the controls in the client area, from their twips at 96 dpi.
+    FAST = (23 + 17 + 40, 11 + 100 + 10)
+    OK = (235 + 48, 24 + 17)
+
+    def click(self, pointer, client, at):
+        self.sway.swaymsg("seat", "-", "cursor", "set", str(client[0] + at[0]), str(client[1] + at[1]))
+        pointer.send("button")
+
     def test_the_dialog_is_an_ordinary_window_and_writes_its_file(self):
+        pointer = self.pointer()
         d = self.program_dir(speed=b"0\r\n")
         s = self.start(d, ["/c"])
         view = wait_until(lambda: [v for v in self.sway.views() if v[1] == self.TITLE], 5)
         self.assertTrue(view, "the dialog did not open: %s" % self.sway.views())
+        app_id, _, _, rect, window = view[0]
+        self.assertEqual((window["width"], window["height"]), (338, 170), "the client area as designed")
         time.sleep(0.5)
         self.sway.screenshot(name="sway-dialog")
-        # Down selects the next speed; Tab moves to OK, Space presses it.
-        self.sway.run("wtype", "-s", "1000", "-k", "Down", "-s", "100", "-k", "Tab", "-s", "100", "-k", "space")
+        client = (rect["x"] + window["x"], rect["y"] + window["y"])
+        self.click(pointer, client, self.FAST)
+        self.click(pointer, client, self.OK)
         self.assertEnds(s, within=3.0)
         with open(os.path.join(d, "Z_Palto.ini"), "rb") as f:
-            self.assertEqual(f.read(), b"1\r\n")
-
+            self.assertEqual(f.read(), b"2\r\n")
 
 if __name__ == "__main__":
     unittest.main()
