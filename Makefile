@@ -2,15 +2,26 @@
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-linux build-win64 run test test-asan bench install uninstall deb clean
+.PHONY: all deps deps-run program build build-linux build-win64 run test test-asan bench install uninstall deb clean
 
 all: build
 
+# Packages by purpose: what the Linux program needs, or everything the tests need.
+deps-run:
+	@bash scripts/install-deps run
+
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps test
+
+# The Linux program, its pictures and icons, and the frame renderer: no tests, no
+# benchmarks. Tests are configured where GoogleTest is installed, so the build tree stays
+# the one make test uses.
+program: deps-run
+	@cmake --preset linux -DZP_BUILD_TESTS=$$(test -f /usr/include/gtest/gtest.h && echo ON || echo OFF) >/dev/null
+	@cmake --build build/linux -j $(JOBS) --target z_palto zp_pictures zp_desktop_icons z_palto-render
 
 build-linux: deps
-	@cmake --preset linux >/dev/null
+	@cmake --preset linux -DZP_BUILD_TESTS=ON >/dev/null
 	@cmake --build build/linux -j $(JOBS)
 
 build-win64: deps build-linux
@@ -20,7 +31,7 @@ build-win64: deps build-linux
 
 build: build-linux build-win64
 
-run: build-linux
+run: program
 	@bash scripts/run-saver
 
 test: build test-asan
@@ -36,7 +47,7 @@ bench: build
 	@bash bench/run-all
 
 # DESTDIR stages the installation (a package's tree); the program is stripped on the way.
-install: build-linux
+install: program
 	@DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix $(PREFIX) --strip
 
 # The Debian package, build/deb/z_palto_VERSION_amd64.deb, checked with lintian.

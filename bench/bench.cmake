@@ -14,3 +14,8 @@ target_link_libraries(zp-bench-startup PRIVATE zp_headless zp_bench_pictures Qt6
 
 add_executable(zp-bench-memory bench/memory_bench.cpp)
 target_link_libraries(zp-bench-memory PRIVATE zp_headless)
+
+# Counts the peer's frames by its own buffer swaps (LD_PRELOAD).
+add_library(zp-swap-counter SHARED bench/swap_counter.cpp)
+target_link_libraries(zp-swap-counter PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties(zp-swap-counter PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin PREFIX "lib")

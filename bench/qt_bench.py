@@ -1,7 +1,8 @@
 """The desktop program's figures under Xvfb, each beside its baseline in the same run.
-Run by bench/run-all:  qt_bench.py BIN_DIR SECTION...  (idle frames startup exit timing)"""
+Run by bench/run-all:  qt_bench.py BIN_DIR SECTION...  (idle frames memory peer startup exit timing)"""
 
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -88,10 +89,7 @@ def idle():
 
 # ---- transition frames ----------------------------------------------------------------
 
-def memcpy_ms(nbytes):
-    out = subprocess.run([os.path.join(BIN, "zp-bench-frames"), "--memcpy", str(nbytes)], check=True,
-                         capture_output=True, text=True).stdout
-    return float(out.split()[0])
+RESULTS = {}  # figures the peer section sets beside the peer's
 
 
 def frames():
@@ -100,15 +98,16 @@ def frames():
         with Xvfb(w, h) as x:
             pics = pictures(size)
             xpid = x.proc.pid
-            with Saver(PROGRAM, pics, x.display, speed="2") as s:
+            # ZP_TRACE_COPY: after each frame the program copies the bytes it changed, timed:
+            # the memcpy baseline, interleaved with the frames in the same process.
+            with Saver(PROGRAM, pics, x.display, speed="2", env={"ZP_TRACE_COPY": "1"}) as s:
                 samples = []  # (monotonic us, saver CPU ns, X server CPU ns)
-                deadline = time.monotonic() + 16  # steps 1, 3 and 5 at 1, 9 and 13 s
+                deadline = time.monotonic() + 24  # steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s
                 while time.monotonic() < deadline and s.proc.poll() is None:
                     samples.append((time.monotonic_ns() // 1000, cpu_ns(s.proc.pid), cpu_ns(xpid)))
                     time.sleep(0.002)
                 trace = s.trace()
-                peak = status_kb(s.proc.pid, "VmHWM")
-            report_frames(size, w, h, trace, samples, pics, peak)
+            report_frames(size, trace, samples)
 
 
 def at(samples, us, column):
@@ -121,77 +120,201 @@ def at(samples, us, column):
     return best
 
 
-def report_frames(size, w, h, trace, samples, pics, peak_kb):
+def report_frames(size, trace, samples):
     ticks = [t for t in trace if t[1] == "tick"]
     dones = [t for t in trace if t[1] == "done"]
-    presents = [t for t in trace if t[1] == "present"]
-    names = {1: "picture 0 over black (step 1)", 3: "picture 5 over picture 0 (step 3)", 5: "cell 1 (step 5)"}
-    for tick in ticks:
+    names = {1: "picture 0 over black (step 1)", 3: "picture 5 over picture 0 (step 3)", 5: "cell 1 (step 5)",
+             7: "cell 2 (step 7)"}
+    for k, tick in enumerate(ticks):
         phase = tick[2][0]
         if phase not in names:
             continue
-        index = 0 if phase in (1, 3) else 1
+        index = 0 if phase in (1, 3) else (phase - 3) // 2
         done = next((d for d in dones if d[0] > tick[0] and d[2][0] == index), None)
         if not done:
             continue
-        shown = [p for p in presents if tick[0] <= p[0] <= done[0]]
-        if len(shown) < 2:
+        until = ticks[k + 1][0] if k + 1 < len(ticks) else done[0] + 100000
+        # A frame counts once the X server has reported it on the screen.
+        shown = [t for t in trace if t[1] == "shown" and tick[0] <= t[0] < until]
+        copies = [t for t in trace if t[1] == "memcpy" and tick[0] <= t[0] <= done[0]]
+        if len(shown) < 2 or not copies:
             continue
         span = (done[0] - tick[0]) / 1e6
-        cpu = (at(samples, done[0], 1) - at(samples, tick[0], 1)) / 1e6 / len(shown)
-        xcpu = (at(samples, done[0], 2) - at(samples, tick[0], 2)) / 1e6 / len(shown)
-        pixels = statistics.median(p[2][1] for p in shown)
-        copy = memcpy_ms(int(pixels * 4))
-        line(f"frames  Qt/Xvfb {size}  {names[phase]:<34} {len(shown):3d} frames in {span * 1000:.0f} ms = "
-             f"{len(shown) / span:5.1f} fps  CPU per frame: z_palto {cpu:6.2f} ms, X server {xcpu:6.2f} ms  |  "
-             f"memcpy of the changed {pixels * 4 / 1e6:.2f} MB {copy:.3f} ms  ratio {cpu / copy:.1f} "
-             f"(with the X server {(cpu + xcpu) / copy:.1f})")
-    decoded = 0
+        copy_cpu = sum(c[2][2] for c in copies) / 1e6
+        cpu = ((at(samples, done[0], 1) - at(samples, tick[0], 1)) / 1e6 - copy_cpu) / len(copies)
+        xcpu = (at(samples, done[0], 2) - at(samples, tick[0], 2)) / 1e6 / len(copies)
+        copy = statistics.median(c[2][2] for c in copies) / 1e6
+        changed = statistics.median(c[2][0] for c in copies)
+        confirmed = all(t[2][0] == 1 for t in shown)
+        RESULTS[(size, phase)] = (cpu + xcpu) * len(copies)
+        line(f"frames  Qt/Xvfb {size}  {names[phase]:<34} {len(shown):3d} frames {'shown' if confirmed else 'sent'} "
+             f"in {span * 1000:.0f} ms = {len(shown) / span:5.1f} fps  CPU per frame: z_palto {cpu:6.2f} ms, X server "
+             f"{xcpu:6.2f} ms  |  memcpy of the changed {changed / 1e6:.2f} MB in the same process {copy:.3f} ms  "
+             f"ratio {cpu / copy:.1f}, with the X server {(cpu + xcpu) / copy:.1f}  (goal <= 3)")
+
+
+# ---- memory, beside the peer ----------------------------------------------------------
+
+def decoded_bytes(pics):
+    total = 0
     for name in os.listdir(pics):
         if name.endswith(".dat"):
             out = subprocess.run(["identify", "-format", "%w %h", os.path.join(pics, name)], capture_output=True,
                                  text=True).stdout.split()
             if len(out) == 2:
-                decoded += int(out[0]) * int(out[1]) * 4
-    screens = 2 * w * h * 4
-    line(f"memory  Qt/Xvfb {size}  peak RSS {peak_kb / 1024:.1f} MB  against decoded pictures "
-         f"{decoded / 2**20:.1f} MB + two screens {screens / 2**20:.1f} MB = {(decoded + screens) / 2**20:.1f} MB: "
-         f"ratio {peak_kb * 1024 / (decoded + screens):.2f}")
+                total += int(out[0]) * int(out[1]) * 4
+    return total
+
+
+def memory():
+    for size in ("1920x1080", "3840x2160"):
+        w, h = (int(v) for v in size.split("x"))
+        with Xvfb(w, h) as x:
+            pics = pictures(size)
+            with Saver(PROGRAM, pics, x.display, speed="2") as s:
+                s.wait_for("tick", 4)   # step 3's dissolve and the first cell behind it
+                steady = status_kb(s.proc.pid, "VmRSS")
+                s.wait_for("done", 7, timeout=60)  # the whole cycle, the mask included
+                peak = status_kb(s.proc.pid, "VmHWM")
+        decoded = decoded_bytes(pics)
+        screens = 2 * w * h * 4
+        budget = decoded + screens + 40 * 2**20
+        line(f"memory  Qt/Xvfb {size}  a whole cycle: peak RSS {peak / 1024:.1f} MB, steady {steady / 1024:.1f} MB  "
+             f"|  decoded pictures {decoded / 2**20:.1f} MB + two screens {screens / 2**20:.1f} MB = "
+             f"{(decoded + screens) / 2**20:.1f} MB: ratio {peak * 1024 / (decoded + screens):.2f}; "
+             f"goal <= that + 40 MB = {budget / 2**20:.1f} MB")
+        RESULTS[("peak", size)] = peak
+
+
+# ---- the peer: glslideshow, same pictures, same screen --------------------------------
+
+def glslideshow_run(size, seconds):
+    """Runs glslideshow on a fresh Xvfb of `size` over the bench pictures as JPEG, a change
+    every 5 s (2 s fades); returns (swap stamps in us, CPU samples, peak RSS kB) or None."""
+    w, h = (int(v) for v in size.split("x"))
+    home = tempfile.mkdtemp(prefix="zp-gl-", dir=WORK)
+    jpgs = os.path.join(WORK, f"jpg-for-glslideshow-{size}")
+    if not os.path.isdir(jpgs):
+        os.makedirs(jpgs)
+        src = pictures(size, "JPEG")
+        for name in os.listdir(src):
+            if name.endswith(".dat"):
+                os.link(os.path.join(src, name), os.path.join(jpgs, name.replace(".dat", ".jpg")))
+    cmd = glslideshow_command(jpgs, home)
+    shim = os.path.join(BIN, "libzp-swap-counter.so")
+    if not cmd or not os.path.exists(shim):
+        return None
+    cmd[cmd.index("-duration") + 1] = "5"
+    swaps = os.path.join(home, "swaps")
+    with Xvfb(w, h) as x:
+        env = dict(os.environ, DISPLAY=x.display, HOME=home, LD_PRELOAD=shim, ZP_SWAP_LOG=swaps,
+                   PATH="/usr/libexec/xscreensaver:" + os.environ.get("PATH", ""))
+        gl = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        samples = []
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and gl.poll() is None:
+            samples.append((time.monotonic_ns() // 1000, cpu_ns(gl.pid), cpu_ns(x.proc.pid)))
+            time.sleep(0.002)
+        peak = status_kb(gl.pid, "VmHWM") if gl.poll() is None else 0
+        gl.kill()
+        gl.wait()
+    try:
+        with open(swaps) as f:
+            stamps = [int(v) for v in f.read().split()]
+    except FileNotFoundError:
+        stamps = []
+    return stamps, samples, peak
+
+
+def peer():
+    run = glslideshow_run("1920x1080", 14)
+    if not run or len(run[0]) < 10:
+        line("peer    glslideshow: not available here, or it drew nothing")
+        return
+    stamps, samples, _ = run
+    # Its changes are the bursts of swaps (fades); the first one after its start-up counts.
+    bursts, current = [], [stamps[0]]
+    for a, b in zip(stamps, stamps[1:]):
+        if b - a > 300000:
+            bursts.append(current)
+            current = []
+        current.append(b)
+    bursts.append(current)
+    fade = bursts[1] if len(bursts) > 2 else bursts[0]
+    span = (fade[-1] - fade[0]) / 1e6
+    cpu = (at(samples, fade[-1], 1) - at(samples, fade[0], 1)) / 1e9
+    xcpu = (at(samples, fade[-1], 2) - at(samples, fade[0], 2)) / 1e9
+    ours = RESULTS.get(("1920x1080", 3))
+    ours_text = f"z_palto's dissolve (step 3, 300 ms) {ours / 1e3:.3f} CPU-s with the X server" if ours else \
+        "z_palto: run the frames section first"
+    line(f"peer    1920x1080 one picture change: glslideshow's fade {len(fade)} swaps in {span * 1000:.0f} ms = "
+         f"{len(fade) / span:5.1f} fps, {cpu + xcpu:.3f} CPU-s (its own {cpu:.3f}, X server {xcpu:.3f})  |  "
+         f"{ours_text}" + (f"; ratio {(ours / 1e3) / (cpu + xcpu):.3f}" if ours else ""))
+    run = glslideshow_run("3840x2160", 14)
+    if run and run[2]:
+        ours = RESULTS.get(("peak", "3840x2160"))
+        line(f"peer    3840x2160 peak RSS: glslideshow {run[2] / 1024:.1f} MB (14 s, eight pictures)  |  z_palto "
+             + (f"{ours / 1024:.1f} MB (a whole cycle): ratio {ours / run[2]:.2f}  (goal < 1)" if ours else
+                "(run the memory section first)"))
 
 
 # ---- start-up -------------------------------------------------------------------------
 
-def first_frame_ms(pics, display, runs=7):
-    times = []
+def launch_figures(pics, display, runs=7):
+    """Medians over `runs` launches: launch to the first frame the X server reported shown
+    (the screen covered in black), and launch to the last of the eight pictures decoded."""
+    covered, decoded = [], []
     for _ in range(runs):
         with Saver(PROGRAM, pics, display, speed="2") as s:
-            first = s.wait_for("present", 1)[0]
-            times.append((first[0] * 1000 - s.launched_ns) / 1e6)
-    return statistics.median(times)
+            first = s.wait_for("shown", 1)[0]
+            covered.append((first[0] * 1000 - s.launched_ns) / 1e6)
+            if os.listdir(pics):
+                arrived = s.wait_for("picture", 8)
+                decoded.append((arrived[-1][0] * 1000 - s.launched_ns) / 1e6)
+    return statistics.median(covered), statistics.median(decoded) if decoded else 0.0
 
 
 def startup():
-    with Xvfb(1920, 1080) as x:
-        # What starting costs without any picture to decode: the toolkit, the X connection,
-        # the window.
-        empty = os.path.join(WORK, "no-pictures")
-        os.makedirs(empty, exist_ok=True)
-        line(f"startup Qt/Xvfb with no pictures at all: launch to first presented frame "
-             f"{first_frame_ms(empty, x.display):6.1f} ms (median of 7)")
-        for fmt in ("PNG", "JPEG"):
-            pics = pictures("1920x1080", fmt, "full")
-            decode = float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-only", pics],
-                                          check=True, capture_output=True, text=True).stdout)
-            cold = statistics.median(
-                float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-cold", pics], check=True,
-                                     capture_output=True, text=True).stdout) for _ in range(7))
-            launch = first_frame_ms(pics, x.display)
-            line(f"startup Qt/Xvfb eight 1920x1080 {fmt:<4}  launch to first presented frame {launch:6.1f} ms "
-                 f"(median of 7)  |  decoding the eight alone in a fresh process {cold:6.1f} ms  ratio "
-                 f"{launch / cold:.2f}; in a warm one {decode:6.1f} ms  ratio {launch / decode:.2f}  (goal <= 1.3)")
+    for size in ("1920x1080", "3840x2160"):
+        w, h = (int(v) for v in size.split("x"))
+        with Xvfb(w, h) as x:
+            # What starting costs without any picture to decode: the toolkit, the X connection,
+            # the window.
+            empty = os.path.join(WORK, "no-pictures")
+            os.makedirs(empty, exist_ok=True)
+            bare, _ = launch_figures(empty, x.display)
+            line(f"startup Qt/Xvfb {size} with no pictures at all: launch to the screen covered in black "
+                 f"{bare:6.1f} ms (median of 7)")
+            for fmt in ("PNG", "JPEG"):
+                pics = pictures(size, fmt, "full")
+                cold = statistics.median(
+                    float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-cold", pics], check=True,
+                                         capture_output=True, text=True).stdout) for _ in range(7))
+                covered, decoded = launch_figures(pics, x.display)
+                line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {covered:6.1f} ms  ratio "
+                     f"{covered / bare:.2f} to no pictures (goal <= 1.25)  |  launch to all eight decoded "
+                     f"{decoded:6.1f} ms, decoding them alone on one thread in a fresh process {cold:6.1f} ms  "
+                     f"ratio {decoded / cold:.2f} (goal <= 1.1)")
 
 
 # ---- exit -----------------------------------------------------------------------------
+
+def wait_gone(proc, timeout):
+    """The monotonic time in ns at which `proc` ended, seen at once through a process file
+    descriptor (Popen.wait with a timeout polls with sleeps of up to 50 ms); None if it
+    did not end in time."""
+    fd = os.pidfd_open(proc.pid)
+    try:
+        poller = select.poll()
+        poller.register(fd, select.POLLIN)
+        if not poller.poll(timeout * 1000):
+            return None
+        gone = time.monotonic_ns()
+    finally:
+        os.close(fd)
+    proc.wait()
+    return gone
+
 
 def exit_latency():
     with Xvfb(1920, 1080) as x:
@@ -203,26 +326,33 @@ def exit_latency():
             t0 = time.monotonic_ns()
             subprocess.run(["xdotool", "key", "space"], env=env, check=True)
             alone.append((time.monotonic_ns() - t0) / 1e6)
-        gone, ended = [], []
+        gone, ended, own = [], [], []
         for i in range(20):
             with Saver(PROGRAM, pics, x.display, speed="2") as s:
                 s.wait_for("present", 1)
                 # Half the runs during a transition (step 1 at 1 s), half between.
                 time.sleep(1.1 if i % 2 else 2.0)
                 t0 = time.monotonic_ns()
-                subprocess.run(["xdotool", "key", "space"], env=env, check=True)
-                try:
-                    s.proc.wait(5)
-                except subprocess.TimeoutExpired:
+                # xdotool lingers after the press (its key delay): the end is watched meanwhile.
+                press = subprocess.Popen(["xdotool", "key", "space"], env=env)
+                t1 = wait_gone(s.proc, 5)
+                press.wait()
+                if t1 is None:
                     line("exit    z_palto did not end within 5 s of a key press")
                     continue
-                gone.append((time.monotonic_ns() - t0) / 1e6)
-                end = [t for t in s.trace() if t[1] == "end"]
+                gone.append((t1 - t0) / 1e6)
+                trace = s.trace()
+                end = [t for t in trace if t[1] == "end"]
+                key = [t for t in trace if t[1] == "key"]
                 if end:
                     ended.append((end[0][0] * 1000 - t0) / 1e6)
+                if key:
+                    own.append((t1 - key[0][0] * 1000) / 1e6)
         line(f"exit    Qt/Xvfb key press to process gone {statistics.median(gone):5.1f} ms (median of {len(gone)}, "
              f"max {max(gone):.1f})  of which the program saw the key {statistics.median(ended):5.1f} ms after "
-             f"xdotool started  |  xdotool alone {statistics.median(alone):5.1f} ms  |  goal <= 50 ms")
+             f"xdotool started  |  xdotool alone {statistics.median(alone):5.1f} ms")
+        line(f"exit    Qt/Xvfb the program's own share, key delivered to process gone (its trace): median "
+             f"{statistics.median(own):5.2f} ms, max {max(own):.2f} ms over {len(own)}  (goal <= 10 ms)")
 
 
 # ---- timing ---------------------------------------------------------------------------
@@ -250,7 +380,8 @@ def timing():
              f"{max(drift):+.1f} ms  |  goal within +-5 ms, no drift")
 
 
-SECTIONS = {"idle": idle, "frames": frames, "startup": startup, "exit": exit_latency, "timing": timing}
+SECTIONS = {"idle": idle, "frames": frames, "memory": memory, "peer": peer, "startup": startup, "exit": exit_latency,
+            "timing": timing}
 
 if __name__ == "__main__":
     if not os.access(PROGRAM, os.X_OK):

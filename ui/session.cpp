@@ -172,6 +172,7 @@ void Session::render(int64_t t) {
     int64_t pixels = 0;
     for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
     trace("present", static_cast<int64_t>(rects.size()), pixels, t);
+    traceCopyBaseline(compositor_.frame(), rects);
     for (FXImageControl* c : stack) c->framePresented();
     checkSurfaceUnderPointer();
 }
@@ -261,6 +262,7 @@ void Session::mouseDown(float x, float y, int16_t button, int16_t shift) {
 void Session::keyDown(int16_t keyCode, int16_t shift) {
     const Turn turn(*this, [=, this] { keyDown(keyCode, shift); });
     if (!turn) return;
+    trace("key", platform_.now());
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
     // Picture1 holds the focus for as long as the saver runs.

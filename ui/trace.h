@@ -1,5 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <span>
+
+#include "ui/geometry.h"
+#include "ui/image.h"
 
 namespace zp {
 
@@ -15,9 +19,16 @@ namespace zp {
 //   present <rects> <pixels> <now>  a frame handed to the platform
 //   shown <confirmed>           the frame is on the screen: 1 when the X server reported
 //                               it done, 0 when it was sent without such a report
+//   key <now>                   a key reached the saver window
 //   end <now>                   the program ends
 //   fine-timer <0|1> <now>      Windows: the 1 ms system timer released or held
+//   memcpy <bytes> <wall ns> <cpu ns>  with ZP_TRACE_COPY=1 as well: after each frame, a
+//                               plain copy of the bytes it changed, timed, as the baseline
+//                               the frame's cost is measured against in the same process
 // Without ZP_TRACE nothing is written and each call costs one test.
 void trace(const char* event, int64_t a = INT64_MIN, int64_t b = INT64_MIN, int64_t c = INT64_MIN);
+
+// The "memcpy" line above for a frame just presented with these changed rectangles.
+void traceCopyBaseline(const Image& frame, std::span<const Rect> changed);
 
 }  // namespace zp

@@ -12,7 +12,6 @@
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/wayland/wayland_display.h"
-#include "ui/image_loader.h"
 
 namespace {
 
@@ -99,11 +98,10 @@ int main(int argc, char** argv) {
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
     const int status = platform.run();
-    // A picture still loading (a hung file, a slow decoder) does not hold up the end: the
-    // windows are gone and the pointer is back, so the process ends as it stands.
-    if (zp::pictureLoadsRunning()) {
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    return status;
+    // The windows are gone from the screen and the pointer is back, so the process ends as
+    // it stands: without waiting for a picture still loading (a hung file, a slow decoder),
+    // and without taking the toolkit apart, which would read the whole font configuration
+    // only to free it. The X server closes what the connection leaves open.
+    std::fflush(nullptr);
+    ::_exit(status);
 }

@@ -7,3 +7,12 @@ if(zp_have_packaging)
   set_tests_properties(package.deb PROPERTIES TIMEOUT 900 LABELS package
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 endif()
+
+# The README's set-up on a fresh minimal Debian 12 (debootstrap; skipped when not root).
+zp_need_programs(fresh_machine zp_have_debootstrap debootstrap unshare git)
+if(zp_have_debootstrap)
+  add_test(NAME package.fresh_machine COMMAND /usr/bin/python3 -m unittest -v test_fresh_machine
+           WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(package.fresh_machine PROPERTIES TIMEOUT 3000 LABELS package
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1" SKIP_REGULAR_EXPRESSION "skipped '")
+endif()

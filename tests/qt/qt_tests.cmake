@@ -18,6 +18,7 @@ if(zp_have_qt_tools)
     test_environment.Installed
     test_install.InstallTree
     test_install.PerUserSettings
+    test_xscreensaver.Daemon
     test_environment.WindowIcon)
   set(zp_qt_have_icon 0)
   if(ZP_QT_HAVE_ICON)
