@@ -35,6 +35,39 @@ double systemDpi() {
     return dpi > 0 ? dpi : 96;
 }
 
+// The DPI functions of Windows 10, looked up so the program still starts on older systems,
+// which have one DPI for every monitor.
+template <class F>
+F systemFunction(const wchar_t* dll, const char* name) {
+    HMODULE module = GetModuleHandleW(dll);
+    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+// The DPI of the monitor the window is on.
+double dpiOf(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = systemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+    const UINT dpi = getDpiForWindow ? getDpiForWindow(window) : 0;
+    return dpi > 0 ? dpi : systemDpi();
+}
+
+RECT frameForClient(RECT client, DWORD style, DWORD exStyle, double dpi) {
+    using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = systemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    if (!adjustForDpi || !adjustForDpi(&client, style, FALSE, exStyle, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&client, style, FALSE, exStyle);
+    return client;
+}
+
+// The dialog manager would scale the controls and the font of a dialog on its own when it
+// moves to a monitor of another DPI; this dialog lays itself out from twips instead.
+void keepDialogManagerFromScaling(HWND dialog) {
+    using SetBehaviorFn = BOOL(WINAPI*)(HWND, int, int);
+    constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+    static const auto setBehavior = systemFunction<SetBehaviorFn>(L"user32.dll", "SetDialogDpiChangeBehavior");
+    if (setBehavior) setBehavior(dialog, kDisableAll, kDisableAll);
+}
+
 DWORD styleOf(const ControlDescription& c, bool firstOfGroup) {
     DWORD style = WS_CHILD | WS_VISIBLE;
     switch (c.kind) {
@@ -59,20 +92,25 @@ DialogWindow::DialogWindow(HINSTANCE instance, Session& session, const DialogDes
     hwnd_ = CreateDialogIndirectParamW(instance, &tmpl.header, owner, &DialogWindow::proc,
                                        reinterpret_cast<LPARAM>(this));
     if (!hwnd_) return;
+    keepDialogManagerFromScaling(hwnd_);
 
-    const double dpi = systemDpi();
-    auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
-    RECT rc{px(description.clientLeft), px(description.clientTop), px(description.clientLeft + description.clientWidth),
-            px(description.clientTop + description.clientHeight)};
-    AdjustWindowRectEx(&rc, kDialogStyle, FALSE, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)));
-    SetWindowPos(hwnd_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowTextW(hwnd_, widen(description.title).c_str());
     HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kProgramIconGroup));
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    createControls(instance);
 
-    createControls(instance, dpi);
+    // At its designed place, in the pixels of the monitor it is created on; moved to one of
+    // another DPI, it lays itself out again (WM_DPICHANGED).
+    const double dpi = dpiOf(hwnd_);
+    layOut(dpi);
+    auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
+    const RECT frame = frameForClient({px(description.clientLeft), px(description.clientTop),
+                                       px(description.clientLeft + description.clientWidth),
+                                       px(description.clientTop + description.clientHeight)},
+                                      kDialogStyle, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)), dpi);
+    SetWindowPos(hwnd_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     UpdateWindow(hwnd_);
@@ -85,13 +123,7 @@ DialogWindow::~DialogWindow() {
     for (auto& [color, b] : brushes_) DeleteObject(b);
 }
 
-void DialogWindow::createControls(HINSTANCE instance, double dpi) {
-    const FontDescription& f = description_.font;
-    font_ = CreateFontW(-static_cast<int>(std::lround(f.points * dpi / 72.0)), 0, 0, 0, f.weight, FALSE, FALSE, FALSE,
-                        static_cast<BYTE>(f.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, widen(f.face).c_str());
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-
+void DialogWindow::createControls(HINSTANCE instance) {
     // Made in focus order, so the dialog manager's Tab order is the description's.
     std::vector<const ControlDescription*> order;
     for (const auto& c : description_.controls) order.push_back(&c);
@@ -100,25 +132,40 @@ void DialogWindow::createControls(HINSTANCE instance, double dpi) {
     controls_.assign(description_.controls.size(), nullptr);
     std::vector<int> groupsStarted;
     for (const ControlDescription* c : order) {
-        int x = c->left, y = c->top;
-        if (c->container >= 0) {
-            const ControlDescription& frame = description_.controls[c->container];
-            x += frame.left;
-            y += frame.top;
-        }
         bool first = false;
         if (c->kind == ControlKind::OptionButton &&
             std::find(groupsStarted.begin(), groupsStarted.end(), c->container) == groupsStarted.end()) {
             groupsStarted.push_back(c->container);
             first = true;
         }
-        const auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
-        HWND w = CreateWindowExW(0, L"BUTTON", widen(c->caption).c_str(), styleOf(*c, first), px(x), px(y),
-                                 px(x + c->width) - px(x), px(y + c->height) - px(y), hwnd_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdBase + c->id)), instance, nullptr);
-        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        controls_[c->id] = w;
+        controls_[c->id] = CreateWindowExW(0, L"BUTTON", widen(c->caption).c_str(), styleOf(*c, first), 0, 0, 0, 0,
+                                           hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdBase + c->id)),
+                                           instance, nullptr);
     }
+}
+
+// The controls at their twips and the font at its points, in the pixels of `dpi`.
+void DialogWindow::layOut(double dpi) {
+    const FontDescription& f = description_.font;
+    HFONT font = CreateFontW(-static_cast<int>(std::lround(f.points * dpi / 72.0)), 0, 0, 0, f.weight, FALSE, FALSE,
+                             FALSE, static_cast<BYTE>(f.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, widen(f.face).c_str());
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    const auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
+    for (const ControlDescription& c : description_.controls) {
+        HWND w = controls_[c.id];
+        if (!w) continue;
+        int x = c.left, y = c.top;
+        if (c.container >= 0) {
+            const ControlDescription& frame = description_.controls[c.container];
+            x += frame.left;
+            y += frame.top;
+        }
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        MoveWindow(w, px(x), px(y), px(x + c.width) - px(x), px(y + c.height) - px(y), TRUE);
+    }
+    if (font_) DeleteObject(font_);
+    font_ = font;
 }
 
 void DialogWindow::setFocus(int id) {
@@ -190,6 +237,16 @@ INT_PTR DialogWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (id < 0 || quiet_) return TRUE;
             if (HIWORD(wp) == BN_CLICKED) session_.dialogClicked(id);
             else if (HIWORD(wp) == BN_SETFOCUS) session_.dialogFocused(id);
+            return TRUE;
+        }
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI: the same twips in its pixels, in the
+            // rectangle the system suggests.
+            layOut(HIWORD(wp));
+            const RECT* suggested = reinterpret_cast<const RECT*>(lp);
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            InvalidateRect(hwnd_, nullptr, TRUE);
             return TRUE;
         }
         case WM_CLOSE:

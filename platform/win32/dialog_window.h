@@ -10,8 +10,9 @@
 namespace zp::win32 {
 
 // The settings dialog as a real, modeless Win32 dialog, built from its description: the
-// controls are made with their pixel rectangles (twips at the system DPI) in focus order,
-// so the dialog manager's Tab order is the description's. Focus changes and clicks go to
+// controls are made in focus order, so the dialog manager's Tab order is the description's,
+// and laid out from their twips at the DPI of the dialog's monitor, again whenever it moves
+// to a monitor of another DPI. Focus changes and clicks go to
 // the session, which selects options; the dialog itself selects nothing.
 class DialogWindow {
 public:
@@ -29,7 +30,8 @@ public:
 private:
     static INT_PTR CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     INT_PTR handle(UINT msg, WPARAM wp, LPARAM lp);
-    void createControls(HINSTANCE instance, double dpi);
+    void createControls(HINSTANCE instance);
+    void layOut(double dpi);
     INT_PTR colors(HDC dc, HWND control);
     HBRUSH brush(COLORREF color);
     int idOf(HWND control) const;

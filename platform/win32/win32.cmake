@@ -54,6 +54,7 @@ zp_test_program(settings_host shell32)    # an owner window for the settings dia
 zp_test_program(close_saver)              # closes the saver's window as the window system would
 zp_test_program(take_foreground)          # takes the foreground from the saver
 zp_test_program(read_message shell32)     # reads the text of a message box
+zp_test_program(dpi_change shell32)       # moves a window to another DPI, as the system does
 
 # What a user downloads: the setup program (a per-user install) and the portable copy.
 find_program(ZP_MAKENSIS makensis REQUIRED)

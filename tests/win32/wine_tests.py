@@ -433,6 +433,61 @@ def test_installer(prefix, scr, *_):
         check(not os.path.exists(user_settings), 'the portable copy wrote settings for the user')
 
 
+# The dialog's controls in twips, by native id: left and top in the client area (the
+# options' inside the frame at 345, 165), width and height.
+DIALOG_TWIPS = {100: (3525, 360, 1440, 500), 101: (3510, 1095, 1440, 500), 102: (345, 165, 2445, 2145),
+                103: (345 + 255, 165 + 480, 1890, 300), 104: (345 + 255, 165 + 1005, 1785, 285),
+                105: (345 + 255, 165 + 1505, 1695, 300)}
+
+
+def twips_at(dpi):
+    def px(t):
+        return int(t * dpi / 1440 + 0.5)
+    return {i: (px(x), px(y), px(x + w) - px(x), px(y + h) - px(y)) for i, (x, y, w, h) in DIALOG_TWIPS.items()}
+
+
+def test_dpi(prefix, scr, host, *_):
+    """Moved to a monitor of another DPI, the dialog lays its twips out again in that
+    monitor's pixels and takes the rectangle the system suggests; it still works after."""
+    mover = os.path.join(os.path.dirname(host), 'zp_dpi_change.exe')
+
+    def set_system_dpi(session, dpi):  # for the programs started after
+        subprocess.run(['wine', 'reg', 'add', r'HKCU\Control Panel\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD',
+                        '/d', str(dpi), '/f'], env=session.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    with Session(prefix, 'dpi') as s:
+        scr = install(s, scr, speed=b'2 before')
+        s.xdotool('mousemove', '700', '550')
+        # Made on a monitor of 144 dpi, the dialog is laid out in its pixels from the start.
+        set_system_dpi(s, 144)
+        try:
+            dialog = s.wine(scr, '/c')
+            wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        finally:
+            set_system_dpi(s, 96)
+        previous = 144
+        for dpi in (192, 96, 144):
+            out = os.path.join(s.dir, 'dpi%d.txt' % dpi)
+            moving = s.wine(mover, DIALOG_TITLE, str(dpi), windows_path(out))
+            check(ended_within(moving, 10) and moving.returncode == 0, 'could not move the dialog to %d dpi' % dpi)
+            lines = [l.split() for l in open(out).read().splitlines()]
+            suggested = next(l[1:] for l in lines if l[0] == 'suggested')
+            window = next(l[2:] for l in lines if l[:2] == ['after', 'window'])
+            def controls(when):
+                return {int(l[2]): tuple(map(int, l[3:])) for l in lines if l[:2] == [when, 'control']}
+            check(controls('before') == twips_at(previous), 'at %d dpi the controls were at %s' % (previous, controls('before')))
+            check(window == suggested, 'at %d dpi the dialog is at %s, not at the suggested %s' % (dpi, window, suggested))
+            check(controls('after') == twips_at(dpi), 'at %d dpi the controls are at %s, not %s' %
+                  (dpi, controls('after'), twips_at(dpi)))
+            previous = dpi
+        check(dialog.poll() is None, 'the dialog ended')
+        s.xdotool('key', 'Down')
+        time.sleep(0.3)
+        s.xdotool('key', 'Tab', 'space')  # from the last option to OK
+        check(ended_within(dialog, 5), 'OK did not end the program after the moves')
+        check(settings(scr) == b'0\r\n', 'OK wrote %r' % settings(scr))
+
+
 def test_power(prefix, scr, *_):
     """The 1 ms system timer is held only while a transition runs: from the first tick,
     which starts picture 0's transition, to its end; at the slow speed nothing else happens
@@ -557,7 +612,8 @@ def cleanup(prefix_file):
 TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copies, 'dialog': test_dialog,
          'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview, 'configure': test_configure,
          'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
-         'user-settings': test_user_settings, 'installer': test_installer}
+         'user-settings': test_user_settings, 'installer': test_installer,
+         'dpi': test_dpi}
 
 
 def main(argv):
