@@ -9,6 +9,7 @@ add_executable(z_palto
   platform/qt/qt_platform.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp
+  platform/x11/shared_frame_memory.cpp
   platform/qt/settings_dialog.cpp
   platform/posix/single_copy.cpp
   platform/posix/process_info.cpp

@@ -230,6 +230,10 @@ void QtPlatform::coverScreen(QScreen* screen) {
     covers_[screen] = std::move(cover);
 }
 
+void QtPlatform::frameWillChange() {
+    if (saver_) saver_->frameWillChange();
+}
+
 void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
     if (waylandSaver_) waylandSaver_->present(&frame, damage);
     else if (saver_ && fitted_) saver_->present(fitted_->image(), fitted_->update(frame, damage));
@@ -241,6 +245,7 @@ void QtPlatform::showDialog(const DialogDescription& description) {
     SettingsDialog::Reports reports;
     reports.focused = [this](int id) { deliver([id](Session& s) { s.dialogFocused(id); }); };
     reports.clicked = [this](int id) { deliver([id](Session& s) { s.dialogClicked(id); }); };
+    reports.key = [this](DialogKey key) { deliver([key](Session& s) { s.dialogKey(key); }); };
     reports.closing = [this] { deliver([](Session& s) { s.dialogClosing(); }); };
     dialog_ = std::make_unique<SettingsDialog>(description, std::move(reports));
     dialog_->show();

@@ -12,6 +12,7 @@
 #include "platform/qt/command_line.h"
 #include "platform/qt/fitted_frame.h"
 #include "platform/x11/saver_window.h"
+#include "platform/x11/shared_frame_memory.h"
 #include "platform/posix/single_copy.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_saver.h"
@@ -58,6 +59,8 @@ public:
     void picturesArrived() override;
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
+    std::pmr::memory_resource* frameMemory() override { return &frameMemory_; }
+    void frameWillChange() override;
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;
     void setDialogChecked(int controlId, bool checked) override;
@@ -80,6 +83,7 @@ private:
     SingleCopyLock lock_;
     QElapsedTimer clock_;
     QTimer wakeTimer_;
+    X11SharedFrameMemory frameMemory_;  // outlives the session's frame kept in it
     std::unique_ptr<Session> session_;
     bool ended_ = false;
     int exitStatus_ = 0;

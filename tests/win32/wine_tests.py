@@ -187,7 +187,8 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
         shot = s.screenshot(screenshot)
         problem = dialog_pixels_white(shot)
         check(problem is None, problem or '')
-        # Esc and Enter click nothing: neither button is the cancel or the default button.
+        # Esc clicks nothing (neither button is the cancel button), nor does Enter on the
+        # focused option.
         for key in ('Escape', 'Return'):
             s.xdotool('key', key)
             time.sleep(0.4)
@@ -202,12 +203,9 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
             s.xdotool('key', 'Tab')
             time.sleep(0.1)
         check(dialog.poll() is None and settings(scr) == b'0 and more', 'Tab did more than move the focus')
-        # Not even the focused button is a default button: Enter clicks nothing there.
+        # Enter clicks the focused button, OK.
         s.xdotool('key', 'Return')
-        time.sleep(0.4)
-        check(dialog.poll() is None and settings(scr) == b'0 and more', 'Enter pressed the focused OK')
-        s.xdotool('key', 'space')
-        check(ended_within(dialog, 5), 'OK did not end the program')
+        check(ended_within(dialog, 5), 'Enter on the focused OK did not end the program')
         check(settings(scr) == b'1\r\n', 'OK wrote %r' % settings(scr))
         check(not leftovers(scr), 'temporary files were left behind: %s' % leftovers(scr))
 
