@@ -262,15 +262,19 @@ def peer():
 
 def launch_figures(pics, display, runs=7):
     """Medians over `runs` launches: launch to the first frame the X server reported shown
-    (the screen covered in black), and launch to the last of the eight pictures decoded."""
+    (the screen covered in black), and the session's start to the last of the eight
+    pictures decoded."""
     covered, decoded = [], []
     for _ in range(runs):
         with Saver(PROGRAM, pics, display, speed="2") as s:
             first = s.wait_for("shown", 1)[0]
             covered.append((first[0] * 1000 - s.launched_ns) / 1e6)
             if os.listdir(pics):
+                # From the session's start, when the loading begins, as the baseline
+                # measures decoding alone without starting a process.
                 arrived = s.wait_for("picture", 8)
-                decoded.append((arrived[-1][0] * 1000 - s.launched_ns) / 1e6)
+                started = s.wait_for("start", 1)[0]
+                decoded.append((arrived[-1][0] - started[0]) / 1e3)
     return statistics.median(covered), statistics.median(decoded) if decoded else 0.0
 
 
@@ -292,7 +296,7 @@ def startup():
                                          capture_output=True, text=True).stdout) for _ in range(7))
                 covered, decoded = launch_figures(pics, x.display)
                 line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {covered:6.1f} ms  ratio "
-                     f"{covered / bare:.2f} to no pictures (goal <= 1.25)  |  launch to all eight decoded "
+                     f"{covered / bare:.2f} to no pictures (goal <= 1.25)  |  start to all eight decoded "
                      f"{decoded:6.1f} ms, decoding them alone on one thread in a fresh process {cold:6.1f} ms  "
                      f"ratio {decoded / cold:.2f} (goal <= 1.1)")
 

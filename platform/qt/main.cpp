@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,11 @@ void holdStartupMessages(QtMsgType type, const QMessageLogContext&, const QStrin
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large buffers (the copy beneath a transition, a picture) get pages of their own and
+    // give them back when freed. Left to itself the allocator raises this bound to the
+    // largest buffer freed so far, and the next copy of that size then stays resident in
+    // the heap after its transition.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The arguments are read before anything else: help, the version and a mistake need
     // no display and open no window.
     const std::vector<std::string> args(argv + 1, argv + argc);
