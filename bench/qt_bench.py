@@ -330,7 +330,7 @@ def exit_latency():
             t0 = time.monotonic_ns()
             subprocess.run(["xdotool", "key", "space"], env=env, check=True)
             alone.append((time.monotonic_ns() - t0) / 1e6)
-        gone, ended, own = [], [], []
+        gone, ended, own, code = [], [], [], []
         for i in range(20):
             with Saver(PROGRAM, pics, x.display, speed="2") as s:
                 s.wait_for("present", 1)
@@ -350,13 +350,17 @@ def exit_latency():
                 key = [t for t in trace if t[1] == "key"]
                 if end:
                     ended.append((end[0][0] * 1000 - t0) / 1e6)
+                last = [t for t in trace if t[1] == "exit"]
                 if key:
                     own.append((t1 - key[0][0] * 1000) / 1e6)
+                if key and last:
+                    code.append((last[0][0] - key[0][0]) / 1e3)
         line(f"exit    Qt/Xvfb key press to process gone {statistics.median(gone):5.1f} ms (median of {len(gone)}, "
              f"max {max(gone):.1f})  of which the program saw the key {statistics.median(ended):5.1f} ms after "
              f"xdotool started  |  xdotool alone {statistics.median(alone):5.1f} ms")
         line(f"exit    Qt/Xvfb the program's own share, key delivered to process gone (its trace): median "
-             f"{statistics.median(own):5.2f} ms, max {max(own):.2f} ms over {len(own)}  (goal <= 10 ms)")
+             f"{statistics.median(own):5.2f} ms, max {max(own):.2f} ms over {len(own)}  (goal <= 10 ms); of which key "
+             f"to the exit call {statistics.median(code) if code else 0:.2f} ms, the rest the system ending the process")
 
 
 # ---- timing ---------------------------------------------------------------------------

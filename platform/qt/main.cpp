@@ -12,6 +12,7 @@
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "ui/trace.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),
     // and without taking the toolkit apart, which would read the whole font configuration
     // only to free it. The X server closes what the connection leaves open.
+    zp::trace("exit", status);
     std::fflush(nullptr);
     ::_exit(status);
 }
