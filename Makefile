@@ -51,7 +51,8 @@ install: program
 	@DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix $(PREFIX) --strip
 
 # The Debian package, build/deb/z_palto_VERSION_amd64.deb, checked with lintian.
-deb: deps
+deb:
+	@bash scripts/install-deps deb
 	@JOBS=$(JOBS) bash scripts/make-deb
 
 # Removes what the last install put in place, by its manifest, and the data directory.
