@@ -14,6 +14,8 @@
 #include "platform/x11/saver_window.h"
 #include "platform/x11/shared_frame_memory.h"
 #include "platform/posix/single_copy.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_saver.h"
 #include "ui/platform.h"
 #include "ui/session.h"
 
@@ -31,7 +33,10 @@ class SettingsDialog;
 class QtPlatform final : public QObject, public Platform {
     Q_OBJECT
 public:
-    explicit QtPlatform(CommandLine commandLine);
+    // With a Wayland connection the saver covers the compositor's outputs with surfaces of
+    // its own (the pictures on the output the command line names, or the first); without
+    // one it uses X windows.
+    explicit QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland = nullptr);
     ~QtPlatform() override;
 
     // Starts the program and runs it to its end; returns the exit status.
@@ -94,6 +99,9 @@ private:
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     bool stayOnTop_ = false;
     std::unique_ptr<SettingsDialog> dialog_;
+
+    std::unique_ptr<wayland::WaylandDisplay> wayland_;
+    std::unique_ptr<wayland::WaylandSaver> waylandSaver_;
 };
 
 }  // namespace zp::qt
