@@ -1,23 +1,13 @@
-// The saver's frame shrunk into a preview's window.
+// Where the saver's frame lies, shrunk into a preview's window (the averaging and the
+// damage: tests/qt/fitted_frame_test.cpp).
 #include <gtest/gtest.h>
-
-#include <cstdint>
-#include <vector>
 
 #include "ui/fitted_frame.h"
 
 namespace zp {
 namespace {
 
-Image filled(int w, int h, uint32_t pixel) {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(static_cast<size_t>(w) * h, pixel);
-    return image;
-}
-
-TEST(FittedFrame, KeepsTheWholeFrameInViewCentred) {
+TEST(FittedFrameArea, KeepsTheWholeFrameInViewCentred) {
     const struct {
         int frameW, frameH, hostW, hostH;
         Rect area;
@@ -33,24 +23,6 @@ TEST(FittedFrame, KeepsTheWholeFrameInViewCentred) {
         EXPECT_EQ(fitted.image().width, c.hostW);
         EXPECT_EQ(fitted.image().height, c.hostH);
     }
-}
-
-TEST(FittedFrame, AveragesWhatEachPixelCoversAndRedoesOnlyTheDamage) {
-    // 8 x 4 into 4 x 2: each host pixel covers 2 x 2 frame pixels.
-    Image frame = filled(8, 4, 0xFF000000u);
-    FittedFrame fitted(8, 4, 4, 2);
-    const Rect whole{0, 0, 8, 4};
-    fitted.update(frame, std::span(&whole, 1));
-    // One white and three black frame pixels make a quarter grey.
-    frame.pixels[0] = 0xFFFFFFFFu;
-    // A change outside the damage is not looked at.
-    frame.pixels[7] = 0xFFFFFFFFu;
-    const Rect corner{0, 0, 1, 1};
-    const auto changed = fitted.update(frame, std::span(&corner, 1));
-    ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed[0], (Rect{0, 0, 1, 1}));
-    EXPECT_EQ(fitted.image().pixels[0], 0xFF404040u);  // (255 + 3 * 0) / 4, rounded
-    EXPECT_EQ(fitted.image().pixels[3], 0xFF000000u);
 }
 
 }  // namespace
