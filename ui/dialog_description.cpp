@@ -15,4 +15,14 @@ std::vector<int> DialogDescription::focusOrder() const {
     return ids;
 }
 
+std::vector<int> DialogDescription::optionGroup(int id) const {
+    std::vector<int> group;
+    if (id < 0 || id >= static_cast<int>(controls.size()) || controls[id].kind != ControlKind::OptionButton)
+        return group;
+    for (int other : focusOrder())
+        if (controls[other].kind == ControlKind::OptionButton && controls[other].container == controls[id].container)
+            group.push_back(other);
+    return group;
+}
+
 }  // namespace zp

@@ -31,6 +31,7 @@ struct ControlDescription {
     int tabIndex = 0;
     uint32_t textColor = kSysWindowText;
     uint32_t backColor = kSysWindowBackground;
+    bool cancel = false;     // a push button that Esc clicks
 };
 
 struct DialogDescription {
@@ -43,6 +44,9 @@ struct DialogDescription {
 
     // Ids in focus order, skipping controls that cannot take the focus (frames).
     std::vector<int> focusOrder() const;
+    // The option buttons of the group `id` belongs to (those of its container), in focus
+    // order; empty when `id` is not an option button.
+    std::vector<int> optionGroup(int id) const;
 };
 
 inline constexpr int kTwipsPerInch = 1440;

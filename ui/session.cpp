@@ -72,7 +72,7 @@ void Session::start() {
     // Run mode: the load handling has returned, so the window shows.
     const int w = static_cast<int>(std::lround(Form1.Width / Screen.TwipsPerPixelX));
     const int h = static_cast<int>(std::lround(Form1.Height / Screen.TwipsPerPixelY));
-    compositor_.resize(w, h);
+    compositor_.resize(w, h, platform_.frameMemory());
     platform_.showSaverWindow(w, h, Form1.TopMost);
     saverShown_ = true;
     afterEvent();
@@ -166,6 +166,7 @@ void Session::render(int64_t t) {
     if (!compositor_.dirty()) return;
     std::array<const FXImageControl*, 6> bottomToTop;
     std::reverse_copy(stack.begin(), stack.end(), bottomToTop.begin());
+    platform_.frameWillChange();
     const std::vector<Rect> rects = compositor_.compose(bottomToTop, t);
     platform_.present(compositor_.frame(), rects);
     ++framesPresented_;
@@ -392,12 +393,10 @@ void Session::selectOnFocus(int id) {
 
 // Option buttons form one group per container: selecting one clears the others.
 void Session::select(int id) {
-    const int container = Form2.description.controls[id].container;
-    for (const auto& other : Form2.description.controls) {
-        if (other.kind != ControlKind::OptionButton || other.container != container || other.id == id) continue;
-        if (checked_[other.id]) {
-            checked_[other.id] = false;
-            platform_.setDialogChecked(other.id, false);
+    for (int other : Form2.description.optionGroup(id)) {
+        if (other != id && checked_[other]) {
+            checked_[other] = false;
+            platform_.setDialogChecked(other, false);
         }
     }
     checked_[id] = true;
@@ -408,6 +407,19 @@ void Session::dialogClicked(int id) {
     const Turn turn(*this, [=, this] { dialogClicked(id); });
     if (!turn) return;
     if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
+    click(id);
+}
+
+void Session::dialogKey(DialogKey key) {
+    const Turn turn(*this, [=, this] { dialogKey(key); });
+    if (!turn) return;
+    if (!dialogShown_ || ended_) return;
+    const DialogKeyboard::Answer answer = DialogKeyboard(Form2.description).key(key, focused_, checked_);
+    if (answer.focus) focusControl(*answer.focus);
+    if (answer.click && !ended_) click(*answer.click);
+}
+
+void Session::click(int id) {
     const ControlDescription& c = Form2.description.controls[id];
     if (c.kind == ControlKind::OptionButton) {
         focused_ = id;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/compositor.h"
+#include "ui/dialog_keyboard.h"
 #include "ui/image_loader.h"
 #include "ui/picbuf.h"
 #include "ui/platform.h"
@@ -41,9 +42,10 @@ public:
     void keyDown(int16_t keyCode, int16_t shift = 0);
     void windowClosing();  // the window system closes the saver window
 
-    // The dialog's native widgets.
+    // The dialog's native widgets, and the keys pressed in it (see DialogKeyboard).
     void dialogFocused(int id);
     void dialogClicked(int id);
+    void dialogKey(DialogKey key);
     void dialogClosing();  // its close box
 
     // The system ends the program (a termination signal, the host window gone): the saver
@@ -113,6 +115,7 @@ private:
     void schedule(int64_t now);
     void afterEvent();
 
+    void click(int id);
     void selectOnFocus(int id);
     void select(int id);
 

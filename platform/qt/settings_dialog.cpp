@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
+#include <optional>
 
 namespace zp::qt {
 
@@ -19,18 +20,38 @@ namespace {
 class OptionButton final : public QRadioButton {
 public:
     using QRadioButton::QRadioButton;
-    std::function<void(int step)> arrow;
 
 protected:
     void nextCheckState() override {}
-    void keyPressEvent(QKeyEvent* e) override {
-        switch (e->key()) {
-            case Qt::Key_Up: case Qt::Key_Left: if (arrow) arrow(-1); return;
-            case Qt::Key_Down: case Qt::Key_Right: if (arrow) arrow(+1); return;
-            default: QRadioButton::keyPressEvent(e);
-        }
-    }
 };
+
+// The dialog's keys among Qt's; a held Enter, Space or Esc clicks once.
+std::optional<DialogKey> dialogKeyOf(const QKeyEvent& e) {
+    const bool once = !e.isAutoRepeat();
+    switch (e.key()) {
+        case Qt::Key_Tab: return e.modifiers() & Qt::ShiftModifier ? DialogKey::BackTab : DialogKey::Tab;
+        case Qt::Key_Backtab: return DialogKey::BackTab;
+        case Qt::Key_Up: return DialogKey::Up;
+        case Qt::Key_Down: return DialogKey::Down;
+        case Qt::Key_Left: return DialogKey::Left;
+        case Qt::Key_Right: return DialogKey::Right;
+        case Qt::Key_Return: case Qt::Key_Enter: if (once) return DialogKey::Enter; break;
+        case Qt::Key_Space: if (once) return DialogKey::Space; break;
+        case Qt::Key_Escape: if (once) return DialogKey::Escape; break;
+        default: break;
+    }
+    return std::nullopt;
+}
+
+bool isDialogKey(int key) {
+    switch (key) {
+        case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left:
+        case Qt::Key_Right: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Space: case Qt::Key_Escape:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // A frame as the dialog was designed with: a thin line round the controls, broken at the
 // top by the caption, on the frame's own background (the style's group box would shade it).
@@ -121,7 +142,6 @@ void SettingsDialog::build() {
             case ControlKind::OptionButton: {
                 auto* o = new OptionButton(caption, parent);
                 o->setAutoExclusive(false);
-                o->arrow = [this, id = c.id](int step) { moveInGroup(id, step); };
                 connect(o, &QAbstractButton::clicked, this, [this, id = c.id] { reports_.clicked(id); });
                 w = o;
                 break;
@@ -146,6 +166,9 @@ void SettingsDialog::build() {
         widgets_[c.id] = w;
     }
 
+    // Keys pressed while the dialog itself has the focus are the dialog's too.
+    installEventFilter(this);
+
     // The tab order as designed, for whoever walks Qt's focus chain.
     const std::vector<int> order = description_.focusOrder();
     for (size_t i = 1; i < order.size(); ++i) setTabOrder(widgets_.at(order[i - 1]), widgets_.at(order[i]));
@@ -169,63 +192,21 @@ void SettingsDialog::setChecked(int id, bool checked) {
     if (auto* b = qobject_cast<QAbstractButton*>(it->second)) b->setChecked(checked);
 }
 
-// Tab stops in focus order: every control that takes the focus, except that an option
-// group is one stop, at its selected option (its first when none is selected).
-std::vector<int> SettingsDialog::tabStops() const {
-    std::vector<int> stops;
-    std::vector<int> groupsSeen;
-    for (int id : description_.focusOrder()) {
-        const ControlDescription& c = description_.controls[id];
-        if (c.kind != ControlKind::OptionButton) { stops.push_back(id); continue; }
-        if (std::find(groupsSeen.begin(), groupsSeen.end(), c.container) != groupsSeen.end()) continue;
-        groupsSeen.push_back(c.container);
-        int stop = id;
-        for (int other : description_.focusOrder()) {
-            const ControlDescription& o = description_.controls[other];
-            if (o.kind == ControlKind::OptionButton && o.container == c.container &&
-                static_cast<QAbstractButton*>(widgets_.at(other))->isChecked())
-                stop = other;
-        }
-        stops.push_back(stop);
-    }
-    return stops;
-}
-
+// Tab reaches here when no control has the focus; the session says where it goes.
 bool SettingsDialog::focusNextPrevChild(bool next) {
-    const std::vector<int> stops = tabStops();
-    if (stops.empty()) return false;
-    // Where the focus stands: its own stop, or the stop of the option group it is in.
-    auto stopOf = [this](int id) {
-        const ControlDescription& c = description_.controls[id];
-        return c.kind == ControlKind::OptionButton ? -2 - c.container : id;
-    };
-    int at = -1;
-    for (const auto& [id, w] : widgets_)
-        if (w == focusWidget())
-            for (size_t i = 0; i < stops.size(); ++i)
-                if (stopOf(stops[i]) == stopOf(id)) at = static_cast<int>(i);
-    const int n = static_cast<int>(stops.size());
-    const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    widgets_.at(stops[to])->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    reports_.key(next ? DialogKey::Tab : DialogKey::BackTab);
     return true;
 }
 
-// The arrow keys go round the options of one group, in focus order.
-void SettingsDialog::moveInGroup(int id, int step) {
-    const int container = description_.controls[id].container;
-    std::vector<int> group;
-    for (int other : description_.focusOrder())
-        if (description_.controls[other].kind == ControlKind::OptionButton &&
-            description_.controls[other].container == container)
-            group.push_back(other);
-    const auto it = std::find(group.begin(), group.end(), id);
-    if (it == group.end()) return;
-    const int n = static_cast<int>(group.size());
-    const int to = (static_cast<int>(it - group.begin()) + step + n) % n;
-    widgets_.at(group[to])->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-}
-
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto& k = *static_cast<QKeyEvent*>(event);
+        if (!isDialogKey(k.key())) return QWidget::eventFilter(watched, event);
+        // Taken from the widgets, which would move the focus or click by Qt's rules.
+        if (event->type() == QEvent::KeyPress)
+            if (const auto key = dialogKeyOf(k)) reports_.key(*key);
+        return true;
+    }
     if (event->type() == QEvent::FocusIn) {
         for (const auto& [id, w] : widgets_)
             if (w == watched) reports_.focused(id);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ui/dialog_description.h"
+#include "ui/dialog_keyboard.h"
 
 class QAbstractButton;
 
@@ -11,18 +12,15 @@ namespace zp::qt {
 
 // A dialog built as native widgets from its description: positions and sizes in twips,
 // turned into pixels at the screen's logical dots per inch. It reports focus changes,
-// clicks and its close box by the description's ids, and shows the checks it is told:
-// which option is selected is the session's business, never Qt's.
-//
-// Keys as in a Windows dialog: Tab and Shift+Tab go round the controls in focus order,
-// entering an option group at its selected option; the arrow keys move the focus round
-// the options of a group. Neither Enter nor Esc clicks anything: there is no default or
-// cancel button.
+// clicks, the dialog's keys (Tab, arrows, Enter, Space, Esc, see DialogKeyboard) and its
+// close box by the description's ids, and shows the focus and checks it is told: what a
+// key does and which option is selected are the session's business, never Qt's.
 class SettingsDialog final : public QWidget {
     Q_OBJECT
 public:
     struct Reports {
         std::function<void(int id)> focused, clicked;
+        std::function<void(DialogKey key)> key;
         std::function<void()> closing;
     };
 
@@ -43,8 +41,6 @@ private:
     void build();
     QFont dialogFont() const;
     int px(int twips) const;
-    void moveInGroup(int id, int step);
-    std::vector<int> tabStops() const;
 
     DialogDescription description_;
     Reports reports_;

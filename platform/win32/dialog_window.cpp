@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/text.h"
@@ -188,11 +189,48 @@ void DialogWindow::setChecked(int id, bool checked) {
     quiet_ = false;
 }
 
+namespace {
+// The dialog's keys among the virtual keys; a held Enter, Space or Esc clicks once.
+std::optional<DialogKey> dialogKeyOf(WPARAM vk, LPARAM flags) {
+    const bool once = (flags & (1 << 30)) == 0;  // the key was up before this message
+    switch (vk) {
+        case VK_TAB: return GetKeyState(VK_SHIFT) < 0 ? DialogKey::BackTab : DialogKey::Tab;
+        case VK_UP: return DialogKey::Up;
+        case VK_DOWN: return DialogKey::Down;
+        case VK_LEFT: return DialogKey::Left;
+        case VK_RIGHT: return DialogKey::Right;
+        case VK_RETURN: if (once) return DialogKey::Enter; break;
+        case VK_SPACE: if (once) return DialogKey::Space; break;
+        case VK_ESCAPE: if (once) return DialogKey::Escape; break;
+        default: break;
+    }
+    return std::nullopt;
+}
+
+bool isDialogKey(WPARAM vk) {
+    switch (vk) {
+        case VK_TAB: case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT: case VK_RETURN: case VK_SPACE:
+        case VK_ESCAPE:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 bool DialogWindow::translate(MSG& msg) {
     if (!hwnd_) return false;
-    // No button is the default one, not even the focused button: Enter clicks nothing.
-    const bool key = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR;
-    if (key && msg.wParam == VK_RETURN && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd))) return true;
+    // The dialog's keys go to the session, which says what they do; the dialog manager and
+    // the buttons, which would move the focus or click by their own rules, never see them.
+    const bool mine = msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd);
+    if (mine && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && isDialogKey(msg.wParam)) {
+        if (msg.message == WM_KEYDOWN)
+            if (const auto key = dialogKeyOf(msg.wParam, msg.lParam)) session_.dialogKey(*key);
+        return true;
+    }
+    if (mine && msg.message == WM_CHAR && (msg.wParam == '\t' || msg.wParam == '\r' || msg.wParam == ' ' ||
+                                          msg.wParam == 0x1B))
+        return true;
     return IsDialogMessageW(hwnd_, &msg);
 }
 

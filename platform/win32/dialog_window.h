@@ -23,7 +23,8 @@ public:
 
     void setFocus(int id);
     void setChecked(int id, bool checked);
-    // The dialog manager's keyboard handling (Tab, arrows, Space); true when it took msg.
+    // The dialog's keys (Tab, arrows, Enter, Space, Esc) go to the session, the rest to the
+    // dialog manager; true when msg was taken.
     bool translate(MSG& msg);
     HWND hwnd() const { return hwnd_; }
 

@@ -1,3 +1,11 @@
+# The Qt platform's own pieces that need no display, as unit tests.
+add_executable(zp_qt_unit_tests
+  ${CMAKE_CURRENT_LIST_DIR}/fitted_frame_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+zp_include_root(zp_qt_unit_tests PRIVATE platform/qt)
+target_link_libraries(zp_qt_unit_tests PRIVATE zp_forms GTest::gtest)
+gtest_discover_tests(zp_qt_unit_tests DISCOVERY_MODE PRE_TEST)
+
 # End-to-end tests of the desktop program: each case starts its own Xvfb, drives the
 # program with real X input (xdotool) and reads the screen back.
 zp_need_programs(qt zp_have_qt_tools Xvfb xdotool import)
@@ -30,6 +38,9 @@ if(zp_have_qt_tools)
     set_tests_properties(qt.${case} PROPERTIES TIMEOUT 120 LABELS qt
       ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/qt/lsan.supp:print_suppressions=0;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
+  # These need root (a user made for the test): without it they show as skipped.
+  set_tests_properties(qt.test_install.PerUserSettings qt.test_xscreensaver.Daemon
+    PROPERTIES SKIP_REGULAR_EXPRESSION "skipped '")
   # Installing from the build tree rewrites its manifest: one at a time.
   set_tests_properties(qt.test_environment.Installed qt.test_install.InstallTree qt.test_install.PerUserSettings
     PROPERTIES RESOURCE_LOCK zp_install_manifest)

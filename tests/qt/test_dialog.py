@@ -70,13 +70,16 @@ class Dialog(DesktopCase):
         ("Shift+Tab from the options to Cancel, Space", b"1\r\n", ["Down", "shift+Tab", "space"], "", None),
         ("the close box after a change", b"0\r\n", ["Down"], "close", None),
         ("SIGTERM after a change", b"0\r\n", ["Down"], "sigterm", None),
-        ("Esc and Enter do nothing", b"1\r\n", ["Escape", "Return", "KP_Enter"], "still", None),
+        ("Esc, and Enter on an option, do nothing", b"1\r\n", ["Escape", "Return", "KP_Enter"], "still", None),
+        ("Tab to OK, Enter clicks it", b"0\r\n", ["Down", "Tab", "Return"], "", b"1\r\n"),
+        ("Shift+Tab to Cancel, keypad Enter clicks it", b"2\r\n", ["Up", "shift+Tab", "KP_Enter"], "", None),
     ]
 
     def test_choices_and_endings(self):
         for name, stored, keys, ending, expected in self.CASES:
             with self.subTest(name):
                 d, p = self.open_dialog(stored)
+                files = set(os.listdir(d))
                 for k in keys:
                     if isinstance(k, tuple):
                         self.click(k)
@@ -93,13 +96,14 @@ class Dialog(DesktopCase):
                     self.send_signal(p)
                 elif ending == "still":
                     time.sleep(0.5)
-                    self.assertTrue(p.running(), "Esc or Enter ended the dialog")
+                    self.assertTrue(p.running(), "Esc or Enter on an option ended the dialog")
                     self.assertEqual(self.ini(d), stored)
                     self.click(CANCEL)
                 self.assertEnds(p, within=2.0)
                 self.assertEqual(self.ini(d), stored if expected is None else expected)
-                self.assertEqual(sorted(os.listdir(d)), sorted(os.listdir(d)), "no temporary file is left")
-                self.assertFalse([f for f in os.listdir(d) if f.endswith(".tmp")])
+                # The settings file is all that may have come; no temporary file is left.
+                written = {"Z_Palto.ini"} if expected is not None else set()
+                self.assertEqual(sorted(os.listdir(d)), sorted(files | written))
                 shutil.rmtree(d)
 
     def test_a_failed_write_is_reported_and_loses_nothing(self):
