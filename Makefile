@@ -51,16 +51,13 @@ install: program
 	@DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix $(PREFIX) --strip
 
 # The Debian package, build/deb/z_palto_VERSION_amd64.deb, checked with lintian.
-deb: deps
+deb:
+	@bash scripts/install-deps deb
 	@JOBS=$(JOBS) bash scripts/make-deb
 
 # Removes what the last install put in place, by its manifest, and the data directory.
 uninstall:
-	@test -f build/linux/install_manifest.txt || { echo "make uninstall: nothing was installed from build/linux" >&2; exit 1; }
-	@while IFS= read -r f || [ -n "$$f" ]; do \
-	  if [ -e "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; then rm -f "$(DESTDIR)$$f" && echo "Removed: $(DESTDIR)$$f"; fi; \
-	  case "$$f" in */share/z_palto/*|*/libexec/xscreensaver/*) rmdir --ignore-fail-on-non-empty "$$(dirname "$(DESTDIR)$$f")" 2>/dev/null || true;; esac; \
-	done < build/linux/install_manifest.txt
+	@bash scripts/uninstall build/linux/install_manifest.txt "$(DESTDIR)"
 
 clean:
 	rm -rf build

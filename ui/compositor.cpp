@@ -22,10 +22,11 @@ bool changingBelow(std::span<const FXImageControl* const> layers, size_t i) {
 
 }  // namespace
 
-void Compositor::resize(int width, int height) {
+void Compositor::resize(int width, int height, std::pmr::memory_resource* memory) {
     frame_.width = std::max(0, width);
     frame_.height = std::max(0, height);
-    frame_.pixels.assign(static_cast<size_t>(frame_.width) * frame_.height, 0xFF000000u);
+    frame_.pixels = Pixels(static_cast<size_t>(frame_.width) * frame_.height, 0xFF000000u,
+                           UninitialisedAllocator<uint32_t>(memory));
     damage_.clear();
     unders_.clear();
     damage({0, 0, frame_.width, frame_.height});

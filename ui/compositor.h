@@ -18,7 +18,8 @@ namespace zp {
 // redrawing black, the controls beneath and the old picture every time.
 class Compositor : public DamageSink {
 public:
-    void resize(int width, int height);
+    // A black frame of this size, kept in `memory` (the heap when null).
+    void resize(int width, int height, std::pmr::memory_resource* memory = nullptr);
     // A change on the screen: copies kept under transitions there are stale.
     void damage(const Rect& r) override;
     // The next frame of a running transition: only the transition itself moved.

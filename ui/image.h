@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace zp {
@@ -9,17 +11,35 @@ namespace zp {
 // Leaves the elements of a vector uninitialised when it grows: a picture's buffer is
 // written whole by its decoder, and pages nobody writes are never touched (a header that
 // promises a large picture with no data behind it costs address space, not memory).
+// The memory comes from the heap, or from `memory` when given (the saver window's frame,
+// in memory the display reads from); a buffer keeps its memory when moved, and a copy is
+// on the heap.
 template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind { using other = UninitialisedAllocator<U>; };
+struct UninitialisedAllocator {
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    std::pmr::memory_resource* memory = nullptr;
+
     UninitialisedAllocator() = default;
+    explicit UninitialisedAllocator(std::pmr::memory_resource* m) noexcept : memory(m) {}
     template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    UninitialisedAllocator(const UninitialisedAllocator<U>& o) noexcept : memory(o.memory) {}
+    UninitialisedAllocator select_on_container_copy_construction() const { return {}; }
+
+    T* allocate(size_t n) {
+        return memory ? static_cast<T*>(memory->allocate(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (memory) memory->deallocate(p, n * sizeof(T), alignof(T));
+        else std::allocator<T>().deallocate(p, n);
+    }
     template <class U>
     void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <class U, class... Args>
     void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+    template <class U>
+    bool operator==(const UninitialisedAllocator<U>& o) const noexcept { return memory == o.memory; }
 };
 
 using Pixels = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;

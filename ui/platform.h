@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,11 @@ public:
     // `damage` lists the rectangles of `frame` that changed since the last present.
     virtual void showSaverWindow(int width, int height, bool stayOnTop) = 0;
     virtual void present(const Image& frame, std::span<const Rect> damage) = 0;
+    // Where the frame is kept: memory the display reads frames from without a copy where
+    // the platform has such, the heap (null) otherwise. Before the frame is recomposed in
+    // place the platform is told, so the display can finish reading what it was given.
+    virtual std::pmr::memory_resource* frameMemory() { return nullptr; }
+    virtual void frameWillChange() {}
 
     // The settings dialog, built as native widgets from its description; the ids are
     // the description's. The platform reports focus changes, clicks and the close box.

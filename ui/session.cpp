@@ -72,7 +72,7 @@ void Session::start() {
     // Run mode: the load handling has returned, so the window shows.
     const int w = static_cast<int>(std::lround(Form1.Width / Screen.TwipsPerPixelX));
     const int h = static_cast<int>(std::lround(Form1.Height / Screen.TwipsPerPixelY));
-    compositor_.resize(w, h);
+    compositor_.resize(w, h, platform_.frameMemory());
     platform_.showSaverWindow(w, h, Form1.TopMost);
     saverShown_ = true;
     afterEvent();
@@ -166,6 +166,7 @@ void Session::render(int64_t t) {
     if (!compositor_.dirty()) return;
     std::array<const FXImageControl*, 6> bottomToTop;
     std::reverse_copy(stack.begin(), stack.end(), bottomToTop.begin());
+    platform_.frameWillChange();
     const std::vector<Rect> rects = compositor_.compose(bottomToTop, t);
     platform_.present(compositor_.frame(), rects);
     ++framesPresented_;

@@ -40,10 +40,16 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     const QCommandLineOption windowId(QStringLiteral("window-id"),
                                       QStringLiteral("Draw into this X window (as XSCREENSAVER_WINDOW does)."),
                                       QStringLiteral("ID"));
+    const QCommandLineOption wayland(QStringLiteral("wayland"),
+                                     QStringLiteral("Run on the Wayland compositor, even without WAYLAND_DISPLAY."));
+    const QCommandLineOption x11(QStringLiteral("x11"), QStringLiteral("Run on the X display, even under Wayland."));
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("On Wayland, play the pictures on this output (others stay black)."),
+                                    QStringLiteral("NAME"));
     QCommandLineOption lowerC(QStringLiteral("c")), upperC(QStringLiteral("C"));  // as /c
     lowerC.setFlags(QCommandLineOption::HiddenFromHelp);
     upperC.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({help, version, speed, settings, root, windowId, lowerC, upperC});
+    parser.addOptions({help, version, speed, settings, root, windowId, wayland, x11, output, lowerC, upperC});
     parser.addPositionalArgument(QStringLiteral("/c"), QStringLiteral("Open the settings dialog."), QStringLiteral("[/c]"));
 
     // Without an application object (none exists yet) the parser names no program.
@@ -104,6 +110,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
         const QString text = parser.value(settings);
         if (text.isEmpty()) return fail(QStringLiteral("--settings needs a file name"));
         c.settingsFile = text.toLocal8Bit().toStdString();
+    }
+    if (parser.isSet(wayland) && parser.isSet(x11)) return fail(QStringLiteral("--wayland and --x11 exclude each other"));
+    if (parser.isSet(wayland)) c.windowSystem = WindowSystem::Wayland;
+    if (parser.isSet(x11)) c.windowSystem = WindowSystem::X11;
+    if (parser.isSet(output)) {
+        c.outputName = parser.value(output).toStdString();
+        if (c.outputName.empty()) return fail(QStringLiteral("--output needs an output's name"));
     }
     return out;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/display_choice.h"
+
 namespace zp::qt {
 
 // What the command line asks of this run.
@@ -11,6 +13,8 @@ struct CommandLine {
     std::optional<unsigned long> hostWindow;  // XScreenSaver's window to draw into
     std::string speed;         // "0", "1" or "2" for this run; "" to read the settings file
     std::string settingsFile;  // another settings file; "" for the usual one
+    std::optional<WindowSystem> windowSystem;  // forced by --wayland or --x11
+    std::string outputName;    // the Wayland output the pictures play on; "" for the first
 };
 
 // The outcome of reading the arguments: run, or print a text and end with a status. Help

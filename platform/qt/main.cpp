@@ -11,6 +11,7 @@
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/wayland/wayland_display.h"
 
 namespace {
 
@@ -18,15 +19,29 @@ namespace {
 // display that cannot be opened ends in one clear line and status 1 instead of Qt's
 // abort (and core dump); otherwise they are passed on once the connection stands.
 std::vector<std::string> heldMessages;
+std::string triedWayland;  // the compositor that could not be reached, for the message
+QtMessageHandler qtHandler = nullptr;
 
 void holdStartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
         const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "z_palto: cannot open the display%s%s\n", display ? " " : "", display ? display : "");
+        std::fprintf(stderr, "z_palto: cannot open the display%s%s%s%s\n", display ? " " : "", display ? display : "",
+                     triedWayland.empty() ? "" : " nor connect to the Wayland compositor ", triedWayland.c_str());
         std::fflush(stderr);
         ::_exit(1);
     }
     heldMessages.push_back(message.toStdString());
+}
+
+// Qt's own Wayland connection ends the process when the compositor goes away, with a
+// message of its own: the program says it in its one line instead, as the saver's
+// connection does.
+void waylandMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg || message.startsWith(QStringLiteral("The Wayland connection"))) {
+        zp::wayland::reportCompositorGone();
+        ::_exit(1);
+    }
+    if (qtHandler) qtHandler(type, context, message);
 }
 
 }  // namespace
@@ -41,7 +56,9 @@ int main(int argc, char** argv) {
         std::fputs(parsed.text.c_str(), failed ? stderr : stdout);
         return failed ? 2 : 0;
     }
-    if (!zp::qt::displayAvailable()) {
+    const zp::qt::DisplayChoice choice = zp::qt::chooseDisplay(parsed.commandLine.windowSystem,
+                                                               std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    if (!zp::qt::displayAvailable() && !choice.forced) {
         const bool dialog = !parsed.commandLine.argumentText.empty();
         std::fputs(dialog ? "z_palto: no display to show the settings dialog on (DISPLAY and WAYLAND_DISPLAY are unset)\n"
                           : "z_palto: no display to show the saver on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
@@ -49,16 +66,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The saver needs what only X offers a client: a window above all others, the keyboard
-    // and pointer grabbed. Under Wayland that is XWayland's to give.
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // On Wayland the saver covers the outputs with surfaces of its own, on a connection of
+    // its own; Qt runs on the same compositor for the dialog. Without a compositor to
+    // reach, X is the next choice unless Wayland was asked for.
+    std::unique_ptr<zp::wayland::WaylandDisplay> wayland;
+    if (choice.system == zp::qt::WindowSystem::Wayland) {
+        wayland = zp::wayland::WaylandDisplay::open();
+        if (!wayland) {
+            triedWayland = zp::wayland::WaylandDisplay::socketName();
+            if (choice.forced || !choice.x11Available) {
+                std::fprintf(stderr, "z_palto: cannot connect to the Wayland compositor %s%s\n", triedWayland.c_str(),
+                             choice.x11Available ? "" : " (and DISPLAY names no X server)");
+                return 1;
+            }
+        }
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
 
-    qInstallMessageHandler(holdStartupMessages);
+    qtHandler = qInstallMessageHandler(holdStartupMessages);
     // Every argument has been read above; Qt's own (-display, -platform, ...) are not taken.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(wayland ? waylandMessages : qtHandler);
     for (const std::string& m : heldMessages) std::fprintf(stderr, "%s\n", m.c_str());
     heldMessages.clear();
 
@@ -67,7 +96,7 @@ int main(int argc, char** argv) {
 #ifdef ZP_HAVE_ICON
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
 #endif
-    zp::qt::QtPlatform platform(std::move(parsed.commandLine));
+    zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
     const int status = platform.run();
     // The windows are gone from the screen and the pointer is back, so the process ends as
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),

@@ -4,10 +4,12 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(z_palto
   platform/qt/main.cpp
   platform/qt/command_line.cpp
+  platform/qt/display_choice.cpp
   platform/qt/fitted_frame.cpp
   platform/qt/qt_platform.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp
+  platform/x11/shared_frame_memory.cpp
   platform/qt/settings_dialog.cpp
   platform/posix/single_copy.cpp
   platform/posix/process_info.cpp
@@ -18,7 +20,8 @@ zp_include_root(z_palto PRIVATE platform/qt platform/x11 platform/posix)
 target_compile_definitions(z_palto PRIVATE ZP_VERSION="${PROJECT_VERSION}")
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)
-target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder Qt6::Widgets PkgConfig::ZP_XCB)
+include(platform/wayland/wayland.cmake)
+target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder zp_wayland Qt6::Widgets PkgConfig::ZP_XCB)
 
 # The program icon is drawn at build time by the pictures' generator (target zp_pictures,
 # files ZP_ICON_PNG and ZP_ICON_ICO) and built into the program as a resource, so the program

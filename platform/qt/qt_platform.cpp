@@ -22,9 +22,18 @@ namespace zp::qt {
 // Put there by the install rules alone: a copy beside it keeps its settings per user.
 constexpr const char* kInstalledMarker = "installed";
 
-QtPlatform::QtPlatform(CommandLine commandLine)
+QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland)
     : commandLine_(std::move(commandLine)),
-      installedData_(installedDataDirectory(ZP_DATA_FROM_PROGRAM, kInstalledMarker)) {
+      installedData_(installedDataDirectory(ZP_DATA_FROM_PROGRAM, kInstalledMarker)),
+      wayland_(std::move(wayland)) {
+    if (wayland_) {
+        // The compositor gone, nothing can be shown any more: one line and status 1.
+        wayland_->lost = [this] {
+            wayland::reportCompositorGone();
+            end(1);
+        };
+        wayland_->watch();
+    }
     clock_.start();
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
@@ -42,6 +51,7 @@ QtPlatform::QtPlatform(CommandLine commandLine)
 
 QtPlatform::~QtPlatform() {
     hostWatch_.reset();
+    waylandSaver_.reset();
     dialog_.reset();
     covers_.clear();
     saver_.reset();
@@ -120,6 +130,7 @@ void QtPlatform::end(int exitStatus) {
     // Gone from the screen at once; the process follows as soon as the loop returns.
     for (auto& [screen, c] : covers_) c->hide();
     if (saver_) saver_->hide();
+    if (waylandSaver_) waylandSaver_->hide();
     if (dialog_) dialog_->hide();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     cursorHidden_ = false;
@@ -136,6 +147,8 @@ ScreenMetrics QtPlatform::screen() {
     const QScreen* s = primaryScreen();
     if (s && (!embedded() || hostSize_.width() < s->geometry().width() || hostSize_.height() < s->geometry().height()))
         size = s->geometry().size();
+    if (const wayland::Output* o = wayland_ && !embedded() ? wayland_->pick(commandLine_.outputName) : nullptr)
+        size = QSize(o->width, o->height);
     m.width = std::max(1, size.width());
     m.height = std::max(1, size.height());
     const double dpiX = s ? s->logicalDotsPerInchX() : 96.0, dpiY = s ? s->logicalDotsPerInchY() : 96.0;
@@ -168,7 +181,14 @@ void QtPlatform::picturesArrived() {
 }
 
 void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
-    if (saver_) return;
+    if (saver_ || waylandSaver_) return;
+    if (wayland_ && !embedded()) {
+        const SaverWindow::Input in = saverInput();
+        waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
+            *wayland_, commandLine_.outputName, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+        waylandSaver_->show();
+        return;
+    }
     if (embedded()) {
         saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
         if (width > hostSize_.width() || height > hostSize_.height())
@@ -210,8 +230,13 @@ void QtPlatform::coverScreen(QScreen* screen) {
     covers_[screen] = std::move(cover);
 }
 
+void QtPlatform::frameWillChange() {
+    if (saver_) saver_->frameWillChange();
+}
+
 void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
-    if (saver_ && fitted_) saver_->present(fitted_->image(), fitted_->update(frame, damage));
+    if (waylandSaver_) waylandSaver_->present(&frame, damage);
+    else if (saver_ && fitted_) saver_->present(fitted_->image(), fitted_->update(frame, damage));
     else if (saver_) saver_->present(frame, damage);
 }
 

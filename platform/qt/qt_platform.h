@@ -12,7 +12,10 @@
 #include "platform/qt/command_line.h"
 #include "platform/qt/fitted_frame.h"
 #include "platform/x11/saver_window.h"
+#include "platform/x11/shared_frame_memory.h"
 #include "platform/posix/single_copy.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_saver.h"
 #include "ui/platform.h"
 #include "ui/session.h"
 
@@ -30,7 +33,10 @@ class SettingsDialog;
 class QtPlatform final : public QObject, public Platform {
     Q_OBJECT
 public:
-    explicit QtPlatform(CommandLine commandLine);
+    // With a Wayland connection the saver covers the compositor's outputs with surfaces of
+    // its own (the pictures on the output the command line names, or the first); without
+    // one it uses X windows.
+    explicit QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::WaylandDisplay> wayland = nullptr);
     ~QtPlatform() override;
 
     // Starts the program and runs it to its end; returns the exit status.
@@ -53,6 +59,8 @@ public:
     void picturesArrived() override;
     void showSaverWindow(int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
+    std::pmr::memory_resource* frameMemory() override { return &frameMemory_; }
+    void frameWillChange() override;
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;
     void setDialogChecked(int controlId, bool checked) override;
@@ -75,6 +83,7 @@ private:
     SingleCopyLock lock_;
     QElapsedTimer clock_;
     QTimer wakeTimer_;
+    X11SharedFrameMemory frameMemory_;  // outlives the session's frame kept in it
     std::unique_ptr<Session> session_;
     bool ended_ = false;
     int exitStatus_ = 0;
@@ -90,6 +99,9 @@ private:
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     bool stayOnTop_ = false;
     std::unique_ptr<SettingsDialog> dialog_;
+
+    std::unique_ptr<wayland::WaylandDisplay> wayland_;
+    std::unique_ptr<wayland::WaylandSaver> waylandSaver_;
 };
 
 }  // namespace zp::qt

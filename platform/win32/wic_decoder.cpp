@@ -3,7 +3,12 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <atomic>
+#include <new>
+#include <vector>
+
+#include "platform/win32/exif_orientation.h"
 
 namespace zp::win32 {
 
@@ -105,6 +110,51 @@ uint32_t flattened(uint32_t bgra) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
+// How a JPEG's camera asks for it to be turned (its EXIF orientation, 1 to 8), from the
+// frame's metadata, or else (the metadata readers of some systems do not know JPEG's) from
+// the file's own EXIF block; 1, as it lies, when neither says.
+int orientationOf(IWICBitmapFrameDecode* frame, PictureFile& file) {
+    int orientation = 0;
+    Com<IWICMetadataQueryReader> reader;
+    if (SUCCEEDED(frame->GetMetadataQueryReader(reader.out()))) {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        if (SUCCEEDED(reader->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)) && value.vt == VT_UI2 &&
+            value.uiVal >= 1 && value.uiVal <= 8)
+            orientation = value.uiVal;
+        PropVariantClear(&value);
+    }
+    if (orientation == 0) {
+        std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(file.size(), kExifHeadBytes)));
+        head.resize(file.readAt(0, head.data(), head.size()));
+        orientation = exifOrientation(head);
+    }
+    return orientation == 0 ? 1 : orientation;
+}
+
+// Copies a w x h picture into `into`, turned as the orientation says; orientations 5 to 8
+// swap its width and height.
+void copyTurned(const uint32_t* from, int w, int h, int orientation, uint32_t* into) {
+    const bool across = orientation >= 5;
+    const int ow = across ? h : w, oh = across ? w : h;
+    for (int y = 0; y < oh; ++y) {
+        for (int x = 0; x < ow; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = w - 1 - x; break;                  // mirrored
+                case 3: sx = w - 1 - x; sy = h - 1 - y; break;  // upside down
+                case 4: sy = h - 1 - y; break;                  // flipped
+                case 5: sx = y; sy = x; break;                  // mirrored, a quarter turn left
+                case 6: sx = y; sy = h - 1 - x; break;          // a quarter turn right
+                case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // mirrored, a quarter turn right
+                case 8: sx = w - 1 - y; sy = x; break;          // a quarter turn left
+                default: break;
+            }
+            into[static_cast<size_t>(y) * ow + x] = from[static_cast<size_t>(sy) * w + sx];
+        }
+    }
+}
+
 }  // namespace
 
 bool decodePictureWithWic(PictureFile& file, PictureSink& sink) {
@@ -133,11 +183,25 @@ bool decodePictureWithWic(PictureFile& file, PictureSink& sink) {
                                      0.0, WICBitmapPaletteTypeCustom)))
         return false;
 
-    uint32_t* into = sink.pixelsFor(static_cast<int>(w), static_cast<int>(h));
+    const int orientation = container == GUID_ContainerFormatJpeg ? orientationOf(frame.get(), file) : 1;
+    const bool across = orientation >= 5;
+    uint32_t* into = sink.pixelsFor(static_cast<int>(across ? h : w), static_cast<int>(across ? w : h));
     if (!into) return false;
     const size_t count = static_cast<size_t>(w) * h;
-    if (FAILED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(count * 4), reinterpret_cast<BYTE*>(into))))
+    // A turned picture is decoded as it lies in the file first, then copied turned.
+    std::vector<uint32_t> asStored;
+    uint32_t* decoded = into;
+    if (orientation != 1) {
+        try {
+            asStored.resize(count);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        decoded = asStored.data();
+    }
+    if (FAILED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(count * 4), reinterpret_cast<BYTE*>(decoded))))
         return false;
+    if (orientation != 1) copyTurned(decoded, static_cast<int>(w), static_cast<int>(h), orientation, into);
     for (size_t i = 0; i < count; ++i) into[i] = flattened(into[i]);
     return true;
 }

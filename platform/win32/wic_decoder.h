@@ -5,7 +5,8 @@ namespace zp::win32 {
 
 // Decodes PNG, BMP, JPEG or GIF (first frame) by content through the Windows Imaging
 // Component, reading the file as it goes: the size comes from the header, before a single
-// pixel is decoded, and the pixels go straight into the sink's rows. Anything else, or a
+// pixel is decoded, and the pixels go straight into the sink's rows (a JPEG that its EXIF
+// orientation says to turn is turned on the way there). Anything else, or a
 // picture the sink refuses, is no picture. Runs on any thread (it joins COM's
 // multithreaded apartment where the thread has none).
 bool decodePictureWithWic(PictureFile& file, PictureSink& sink);

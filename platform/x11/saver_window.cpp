@@ -113,6 +113,10 @@ void SaverWindow::takeInput() {
     if (const auto at = x11PointerPosition()) reportMove(*at - QPointF(geometry().topLeft()), {}, {});
 }
 
+void SaverWindow::frameWillChange() {
+    if (direct_) direct_->frameWillChange();
+}
+
 void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
     if (direct_) {
         direct_->present(frame, damage);

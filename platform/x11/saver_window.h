@@ -39,6 +39,7 @@ public:
 
     // Copies the changed rectangles of the frame and repaints only those.
     void present(const Image& frame, std::span<const Rect> damage);
+    void frameWillChange();
 
 protected:
     QPaintEngine* paintEngine() const override;

@@ -11,6 +11,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/shared_frame_memory.h"
 #include "ui/trace.h"
 
 namespace zp::qt {
@@ -99,8 +100,7 @@ bool X11FramePresenter::attachSegment(int width, int height) {
     shmAddr_ = static_cast<uint32_t*>(addr);
     width_ = width;
     height_ = height;
-    reports_.clear();
-    stale_ = 0;
+    source_ = {seg_, width, height};
     return true;
 }
 
@@ -112,6 +112,7 @@ void X11FramePresenter::detachSegment() {
     shmdt(shmAddr_);
     shmAddr_ = nullptr;
     shmId_ = -1;
+    source_ = {};
 }
 
 // The server handles requests in order: once it has answered a later one, every put sent
@@ -122,8 +123,29 @@ void X11FramePresenter::waitForCompletion() {
     stale_ = reports_.size();  // done, though their reports are still on their way
 }
 
+void X11FramePresenter::frameWillChange() {
+    if (fromFrame_) waitForCompletion();
+}
+
 void X11FramePresenter::present(const Image& frame, std::span<const Rect> damage) {
     lastFrame_ = &frame;
+    // A frame composed in shared memory is put from where it lies, with no copy.
+    if (const auto* shared = X11SharedFrameMemory::find(frame.pixels.data())) {
+        detachSegment();
+        fromFrame_ = true;
+        source_ = {shared->id, frame.width, frame.height};
+        std::vector<Rect> shown;
+        for (const Rect& d : damage)
+            if (const Rect r = intersect(d, {0, 0, frame.width, frame.height}); !r.empty()) shown.push_back(r);
+        for (size_t i = 0; i < shown.size(); ++i) put(shown[i], i + 1 == shown.size() ? Report::Frame : Report::None);
+        xcb_flush(c_);
+        return;
+    }
+    if (fromFrame_) {
+        waitForCompletion();
+        fromFrame_ = false;
+        source_ = {};
+    }
     if (shmAvailable_ && (frame.width != width_ || frame.height != height_ || !shmAddr_)) {
         if (attachSegment(frame.width, frame.height)) {
             std::memcpy(shmAddr_, frame.pixels.data(), frame.pixels.size() * 4);
@@ -152,15 +174,15 @@ void X11FramePresenter::present(const Image& frame, std::span<const Rect> damage
 }
 
 void X11FramePresenter::put(const Rect& r, Report report) {
-    if (!shmAddr_) {
+    if (!source_.seg) {
         if (lastFrame_) putOverConnection(*lastFrame_, r);
         return;
     }
     const bool notify = report != Report::None;
-    xcb_shm_put_image(c_, window_, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
+    xcb_shm_put_image(c_, window_, gc_, static_cast<uint16_t>(source_.width), static_cast<uint16_t>(source_.height),
                       static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y), static_cast<uint16_t>(r.w),
                       static_cast<uint16_t>(r.h), static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), depth_,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, notify ? 1 : 0, seg_, 0);
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, notify ? 1 : 0, source_.seg, 0);
     if (notify) reports_.push_back(report);
 }
 
@@ -183,10 +205,10 @@ bool X11FramePresenter::nativeEventFilter(const QByteArray& eventType, void* mes
     if (eventType != "xcb_generic_event_t") return false;
     const auto* e = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t type = e->response_type & ~0x80;
-    const xcb_query_extension_reply_t* shm = shmAddr_ ? xcb_get_extension_data(c_, &xcb_shm_id) : nullptr;
-    if (shm && type == shm->first_event + XCB_SHM_COMPLETION) {
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c_, &xcb_shm_id);
+    if (shm && shm->present && type == shm->first_event + XCB_SHM_COMPLETION) {
         const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(e);
-        if (done->drawable == window_ && done->shmseg == seg_ && !reports_.empty()) {
+        if (done->drawable == window_ && !reports_.empty()) {
             if (reports_.front() == Report::Frame) trace("shown", 1);
             reports_.pop_front();
             if (stale_ > 0) --stale_;
@@ -197,7 +219,7 @@ bool X11FramePresenter::nativeEventFilter(const QByteArray& eventType, void* mes
             // The server painted the window's black background there: the frame goes back.
             const Rect r = intersect({x->x, x->y, x->width, x->height}, {0, 0, lastFrame_->width, lastFrame_->height});
             if (!r.empty()) {
-                if (shmAddr_) waitForCompletion();
+                if (source_.seg) waitForCompletion();
                 put(r, Report::Exposure);
                 xcb_flush(c_);
             }

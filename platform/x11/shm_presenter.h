@@ -29,7 +29,9 @@ public:
     ~X11FramePresenter() override;
 
     void present(const Image& frame, std::span<const Rect> damage);
-    bool usesSharedMemory() const { return shmAddr_ != nullptr; }
+    // The frame is about to be recomposed: if it is put from where it lies, the server
+    // must be done with it first.
+    void frameWillChange();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -49,7 +51,15 @@ private:
     uint32_t gc_ = 0;
     uint8_t depth_;
     bool shmAvailable_ = false;
-    // The shared image: width x height pixels, a copy of the last frame presented.
+    // Where puts take their pixels from: the frame itself when it lies in shared memory,
+    // else the copy below; no segment (0) when the server shares no memory with us.
+    struct Source {
+        uint32_t seg = 0;
+        int width = 0, height = 0;
+    };
+    Source source_;
+    bool fromFrame_ = false;
+    // A shared copy of the last frame presented, for a frame on the heap: width x height.
     uint32_t seg_ = 0;
     int shmId_ = -1;
     uint32_t* shmAddr_ = nullptr;

@@ -3,14 +3,19 @@ its Depends and files are as a user of the saver needs; as root it installs, run
 goes again without leaving a file behind."""
 
 import fcntl
-import glob
 import os
 import re
 import shutil
 import subprocess
+import sys
+import tempfile
+import time
 import unittest
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "qt"))
+import xharness  # noqa: E402
+from users import User  # noqa: E402
 
 
 def run(*cmd, **kw):
@@ -68,6 +73,7 @@ class DebianPackage(unittest.TestCase):
                 version = run("/usr/bin/z_palto", "--version")
                 self.assertEqual(version.stdout, f"z_palto {self.version}\n")
                 self.assertEqual(os.path.realpath("/usr/libexec/xscreensaver/z_palto"), "/usr/bin/z_palto")
+                self.check_the_settings_panel_previews_it()
             finally:
                 out = run("apt-get", "-o", "DPkg::Lock::Timeout=600", "remove", "--purge", "-y", "-q", "z-palto",
                           env=env)
@@ -75,6 +81,34 @@ class DebianPackage(unittest.TestCase):
             left = [p for p in listed if os.path.lexists(p) and not os.path.isdir(p)]
             self.assertEqual(left, [])
             self.assertFalse(os.path.exists("/usr/share/z_palto"))
+
+    def check_the_settings_panel_previews_it(self):
+        """xscreensaver-settings finds the installed saver by its description's command and
+        runs its preview (it shows "Not Installed" instead when it cannot)."""
+        if not shutil.which("xscreensaver-settings") or not shutil.which("Xvfb"):
+            return
+        xs = xharness.Xvfb(1100, 680)
+        self.addCleanup(xs.close)
+        base = tempfile.mkdtemp(prefix="zp-panel-")
+        self.addCleanup(shutil.rmtree, base, True)
+        user = User(self, base)
+        settings = os.path.join(user.home, ".xscreensaver")
+        with open(settings, "w") as f:
+            f.write('mode: one\nselected: 0\nsplash: False\nlock: False\nprograms: "Z_Palto" z_palto --root \\n\n')
+        os.chown(settings, user.uid, user.gid)
+        panel = subprocess.Popen(["xscreensaver-settings"], env=user.env(DISPLAY=xs.display),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **user.popen_args())
+        self.addCleanup(lambda: panel.poll() is None and (panel.kill(), panel.wait()))
+
+        def preview_runs():
+            tree = xs.run("xwininfo", "-root", "-tree").stdout
+            at = tree.find('"XScreenSaver Settings Preview"')
+            return at >= 0 and '"Form1"' in tree[at:at + 400]
+        self.assertTrue(xharness.wait_until(preview_runs, 20), "no preview of the saver in xscreensaver-settings")
+        time.sleep(2)
+        xs.screenshot("xscreensaver-settings")
+        panel.kill()
+        panel.wait()
 
 
 if __name__ == "__main__":

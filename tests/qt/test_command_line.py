@@ -27,6 +27,7 @@ class Options(DesktopCase):
         (["--settings"], "settings"), (["--settings", ""], "settings"),
         (["/s"], "/s"), (["/c:123"], "/c:123"), (["c"], "'c'"), (["/c", "x"], "'x'"), (["/c", ""], "''"),
         (["/c "], "'/c '"), (["/c", "-C"], "more than once"), (["-c", "-c"], "more than once"),
+        (["--wayland", "--x11"], "exclude"), (["--output"], "output"), (["--output", ""], "output"),
     ]
 
     def run_program(self, args):
@@ -51,7 +52,7 @@ class Options(DesktopCase):
         version = self.run_program(["--version"]).stdout
         self.assertRegex(version, r"^z_palto \d+\.\d+\.\d+\n$")
         usage = self.run_program(["--help"]).stdout
-        for option in ("--speed", "--settings", "--root", "--window-id", "/c"):
+        for option in ("--speed", "--settings", "--root", "--window-id", "--wayland", "--x11", "--output", "/c"):
             self.assertIn(option, usage)
 
     def test_a_mistake_says_what_is_wrong_then_the_usage_status_2(self):

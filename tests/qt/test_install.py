@@ -78,6 +78,17 @@ class InstallTree(unittest.TestCase):
         self.assertEqual(version.returncode, 0)
         self.assertTrue(version.stdout.startswith("z_palto "))
 
+    def test_uninstall_removes_every_file_and_the_data_directory(self):
+        out = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "uninstall"),
+                              os.path.join(BUILD, "install_manifest.txt"), self.stage],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(out.returncode, 0, out.stdout)
+        left = [os.path.join(root, name) for root, dirs, files in os.walk(self.stage)
+                for name in files + [d for d in dirs if os.path.islink(os.path.join(root, d))]]
+        self.assertEqual(left, [])
+        self.assertFalse(os.path.exists(self.path("usr/share/z_palto")))
+        self.assertTrue(os.path.isdir(self.path("usr/share/icons/hicolor")), "shared directories stay")
+
     def test_the_validators_accept_the_desktop_files(self):
         for cmd in (["desktop-file-validate", self.path("usr/share/applications/z_palto.desktop")],
                     ["appstreamcli", "validate", "--no-net", "--pedantic",

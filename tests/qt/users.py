@@ -48,4 +48,4 @@ class User:
         return {"user": self.uid, "group": self.gid, "extra_groups": [], "cwd": self.home}
 
     def remove(self):
-        subprocess.run(["userdel", self.name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["userdel", "--force", self.name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -17,7 +17,7 @@ import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pictures import bmp, flattened, png  # noqa: E402
+from pictures import bmp, flattened, png, turned, with_orientation  # noqa: E402
 from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
                           windows_path)
 
@@ -144,6 +144,41 @@ def test_formats(prefix, scr, *_):
             check(ended_within(saver, 5), 'a key did not end the saver')
 
 
+def test_orientation(prefix, scr, *_):
+    """A JPEG whose EXIF orientation asks for it to be turned is shown turned, for each of
+    the eight orientations: a picture of four colours, 60 x 40 as stored."""
+    cell = (30, 20)
+    colours = [[(230, 30, 30), (30, 220, 40)], [(30, 40, 230), (250, 250, 250)]]
+    with Session(prefix, 'orientation') as s:
+        scr = install(s, scr)
+        picture0 = os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')
+        stored = subprocess.run(
+            ['convert', '-size', '%dx%d' % cell, *['xc:rgb%s' % (c,) for c in colours[0]], '+append', '(',
+             '-size', '%dx%d' % cell, *['xc:rgb%s' % (c,) for c in colours[1]], '+append', ')', '-append',
+             '-quality', '95', 'jpeg:-'], check=True, capture_output=True).stdout
+        for orientation in range(1, 9):
+            with open(picture0, 'wb') as f:
+                f.write(with_orientation(stored, orientation))
+            shown = turned(colours, orientation)
+            cw, ch = cell if orientation < 5 else cell[::-1]
+            left, top = (SCREEN[0] - cw * 2) // 2, (SCREEN[1] - ch * 2) // 2
+            s.xdotool('mousemove', '10', '10')
+            saver, _ = start_saver(s, scr, '/s')
+            time.sleep(2.6)
+
+            def right_way_up():
+                shot = s.screenshot()
+                centres = [[shot.pixel(left + cw * i + cw // 2, top + ch * j + ch // 2) for i in range(2)]
+                           for j in range(2)]
+                outside = [shot.pixel(left - 1, top), shot.pixel(left + 2 * cw, top + 2 * ch - 1)]
+                near = all(all(abs(a - b) <= 8 for a, b in zip(got, want))
+                           for row, wants in zip(centres, shown) for got, want in zip(row, wants))
+                return near and outside == [(0, 0, 0)] * 2
+            wait_for('orientation %d on the screen' % orientation, right_way_up, timeout=8, step=0.3)
+            s.xdotool('key', 'Escape')
+            check(ended_within(saver, 5), 'a key did not end the saver')
+
+
 def test_copies(prefix, scr, host, *_):
     with Session(prefix, 'copies') as s:
         scr = install(s, scr)
@@ -222,6 +257,34 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
 
 
 CANCEL_CENTRE = (338 + 234 + 48, 210 + 73 + 17)
+
+
+def test_dialog_enter(prefix, scr, *_):
+    """Enter on each control the focus can be on: the stored option (nothing), OK (writes,
+    status 0), Cancel (leaves the file, status 0)."""
+    # (Tabs from the option the dialog opens on, the control then focused, whether Enter ends
+    # the program, the file after it)
+    cases = [(0, 'the option', False, b'2 as before'), (1, 'OK', True, b'2\r\n'),
+             (2, 'Cancel', True, b'2 as before')]
+    with Session(prefix, 'dialog-enter') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '700', '550')
+        for tabs, focused, ends, after in cases:
+            with open(os.path.join(os.path.dirname(scr), 'Z_Palto.ini'), 'wb') as f:
+                f.write(b'2 as before')
+            dialog = s.wine(scr, '/c')
+            wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+            time.sleep(0.3)
+            for _ in range(tabs):
+                s.xdotool('key', 'Tab')
+                time.sleep(0.1)
+            s.xdotool('key', 'Return')
+            check(ended_within(dialog, 3) == ends, 'Enter on %s %s the program' % (focused, 'kept' if ends else 'ended'))
+            if not ends:
+                s.xdotool('key', 'alt+F4')
+                check(ended_within(dialog, 5), 'the close box did not end the program')
+            check(dialog.returncode == 0, 'Enter on %s: the program ended with status %d' % (focused, dialog.returncode))
+            check(settings(scr) == after, 'Enter on %s left the file as %r' % (focused, settings(scr)))
 
 
 def host_lines(status):
@@ -611,7 +674,8 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'dialog-write-fails': test_dialog_write_fails, 'preview': test_preview, 'configure': test_configure,
          'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
          'user-settings': test_user_settings, 'installer': test_installer,
-         'dpi': test_dpi}
+         'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
+         'orientation': test_orientation}
 
 
 def main(argv):

@@ -1,0 +1,242 @@
+#include "platform/wayland/output_surface.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <wayland-client.h>
+
+#include "fractional-scale-client.h"
+#include "platform/wayland/layer_shell.h"
+#include "platform/wayland/wayland_display.h"
+#include "viewporter-client.h"
+#include "xdg-shell-client.h"
+
+namespace zp::wayland {
+
+namespace {
+constexpr uint32_t kBlack = 0xFF000000u;
+// Beyond this many rectangles waiting for a buffer, they are merged into their bounds.
+constexpr size_t kMaxRects = 16;
+
+void addRect(std::vector<Rect>& list, const Rect& r) {
+    if (r.empty()) return;
+    list.push_back(r);
+    if (list.size() <= kMaxRects) return;
+    Rect all;
+    for (const Rect& x : list) all = unite(all, x);
+    list.assign(1, all);
+}
+}  // namespace
+
+struct SurfaceListeners {
+    static void layerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t w, uint32_t h) {
+        zwlr_layer_surface_v1_ack_configure(layer, serial);
+        static_cast<OutputSurface*>(data)->configure(serial, static_cast<int>(w), static_cast<int>(h));
+    }
+    static void layerClosed(void* data, zwlr_layer_surface_v1*) {
+        auto* s = static_cast<OutputSurface*>(data);
+        if (s->closed_) s->closed_();
+    }
+    static void xdgSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
+        auto* s = static_cast<OutputSurface*>(data);
+        xdg_surface_ack_configure(surface, serial);
+        s->configure(serial, s->toplevelWidth_, s->toplevelHeight_);
+    }
+    static void toplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
+        auto* s = static_cast<OutputSurface*>(data);
+        s->toplevelWidth_ = w;
+        s->toplevelHeight_ = h;
+    }
+    static void toplevelClose(void* data, xdg_toplevel*) { layerClosed(data, nullptr); }
+    static void toplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+    static void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+    static void preferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+        static_cast<OutputSurface*>(data)->setScale(static_cast<int>(scale));
+    }
+    static void frameDone(void* data, wl_callback* cb, uint32_t) {
+        wl_callback_destroy(cb);
+        auto* s = static_cast<OutputSurface*>(data);
+        s->frameCallback_ = nullptr;
+        s->commit();
+    }
+};
+
+namespace {
+const zwlr_layer_surface_v1_listener kLayerListener = {SurfaceListeners::layerConfigure, SurfaceListeners::layerClosed};
+const xdg_surface_listener kXdgSurfaceListener = {SurfaceListeners::xdgSurfaceConfigure};
+const xdg_toplevel_listener kToplevelListener = {SurfaceListeners::toplevelConfigure, SurfaceListeners::toplevelClose,
+                                                 SurfaceListeners::toplevelBounds,
+                                                 SurfaceListeners::toplevelCapabilities};
+const wp_fractional_scale_v1_listener kFractionalListener = {SurfaceListeners::preferredScale};
+const wl_callback_listener kFrameListener = {SurfaceListeners::frameDone};
+}  // namespace
+
+OutputSurface::OutputSurface(WaylandDisplay& display, Output& output, std::function<void()> closed)
+    : display_(display), output_(output), closed_(std::move(closed)) {
+    scale120_ = 120 * std::max(1, output.scale);
+    surface_ = wl_compositor_create_surface(display.compositor());
+    // Opaque everywhere: the compositor need draw nothing beneath.
+    wl_region* opaque = wl_compositor_create_region(display.compositor());
+    wl_region_add(opaque, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
+    if (display.fractionalScale() && display.viewporter()) {
+        viewport_ = wp_viewporter_get_viewport(display.viewporter(), surface_);
+        fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(display.fractionalScale(), surface_);
+        wp_fractional_scale_v1_add_listener(fractionalScale_, &kFractionalListener, this);
+    }
+    if (display.layerShell()) {
+        layer_ = zwlr_layer_shell_v1_get_layer_surface(display.layerShell(), surface_, output.output,
+                                                       ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "z_palto");
+        zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_size(layer_, 0, 0);
+        zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        zwlr_layer_surface_v1_add_listener(layer_, &kLayerListener, this);
+    } else if (display.wmBase()) {
+        xdgSurface_ = xdg_wm_base_get_xdg_surface(display.wmBase(), surface_);
+        xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
+        toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+        xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
+        xdg_toplevel_set_title(toplevel_, "Form1");
+        xdg_toplevel_set_app_id(toplevel_, "z_palto");
+        xdg_toplevel_set_fullscreen(toplevel_, output.output);
+    }
+    // The first commit carries no buffer: the compositor answers with the size.
+    wl_surface_commit(surface_);
+    display.flush();
+}
+
+OutputSurface::~OutputSurface() {
+    if (frameCallback_) wl_callback_destroy(frameCallback_);
+    if (fractionalScale_) wp_fractional_scale_v1_destroy(fractionalScale_);
+    if (viewport_) wp_viewport_destroy(viewport_);
+    if (toplevel_) xdg_toplevel_destroy(toplevel_);
+    if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
+    if (layer_) zwlr_layer_surface_v1_destroy(layer_);
+    buffers_ = {};
+    wl_surface_destroy(surface_);
+    display_.flush();
+}
+
+void OutputSurface::configure(uint32_t, int width, int height) {
+    // Zero leaves the size to the client: the output's.
+    if (width <= 0) width = output_.width;
+    if (height <= 0) height = output_.height;
+    const bool resized = width != width_ || height != height_ || !buffers_[0];
+    width_ = width;
+    height_ = height;
+    configured_ = true;
+    if (resized) setScale(scale120_);
+    else damageAll();
+    commit();
+}
+
+// Buffers in device pixels: the logical size times the scale. An integer scale is the
+// buffer scale; a fractional one goes through the viewport, which maps the buffer back
+// onto the logical size.
+void OutputSurface::setScale(int scale120) {
+    if (scale120 <= 0) scale120 = 120;
+    const bool changed = scale120 != scale120_;
+    scale120_ = scale120;
+    if (!configured_) return;
+    const int bw = static_cast<int>((static_cast<int64_t>(width_) * scale120_ + 60) / 120);
+    const int bh = static_cast<int>((static_cast<int64_t>(height_) * scale120_ + 60) / 120);
+    if (changed || !buffers_[0] || buffers_[0]->width() != bw || buffers_[0]->height() != bh) {
+        for (auto& b : buffers_) {
+            b = ShmBuffer::create(display_.shm(), bw, bh);
+            if (b) b->released = [this] { commit(); };
+        }
+    }
+    if (fractional()) {
+        wl_surface_set_buffer_scale(surface_, 1);
+        wp_viewport_set_destination(viewport_, width_, height_);
+    } else {
+        wl_surface_set_buffer_scale(surface_, scale120_ / 120);
+    }
+    damageAll();
+    commit();
+}
+
+void OutputSurface::show(const Image* frame) {
+    frame_ = frame;
+    damageAll();
+    commit();
+}
+
+void OutputSurface::damageAll() {
+    if (!buffers_[0]) return;
+    const Rect all{0, 0, buffers_[0]->width(), buffers_[0]->height()};
+    for (auto& b : buffers_)
+        if (b) b->stale.assign(1, all);
+    pending_.assign(1, all);
+}
+
+Rect OutputSurface::toBuffer(const Rect& r) const {
+    if (!buffers_[0]) return {};
+    const int64_t s = scale120_;
+    const int x0 = static_cast<int>(r.x * s / 120), y0 = static_cast<int>(r.y * s / 120);
+    const int x1 = static_cast<int>((r.right() * s + 119) / 120), y1 = static_cast<int>((r.bottom() * s + 119) / 120);
+    return intersect({x0, y0, x1 - x0, y1 - y0}, {0, 0, buffers_[0]->width(), buffers_[0]->height()});
+}
+
+void OutputSurface::present(std::span<const Rect> damage) {
+    if (!frame_) return;
+    for (const Rect& d : damage) {
+        const Rect r = toBuffer(d);
+        if (r.empty()) continue;
+        for (auto& b : buffers_)
+            if (b) addRect(b->stale, r);
+        addRect(pending_, r);
+    }
+    commit();
+}
+
+void OutputSurface::commit() {
+    if (!configured_ || frameCallback_ || pending_.empty()) return;
+    ShmBuffer* b = nullptr;
+    for (auto& candidate : buffers_)
+        if (candidate && !candidate->busy) { b = candidate.get(); break; }
+    if (!b) return;  // both with the compositor: the next release commits
+    draw(*b);
+    wl_surface_attach(surface_, b->buffer(), 0, 0);
+    b->busy = true;
+    for (const Rect& r : pending_) wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
+    pending_.clear();
+    frameCallback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frameCallback_, &kFrameListener, this);
+    wl_surface_commit(surface_);
+    display_.flush();
+}
+
+// Each buffer pixel takes the frame pixel it lies on (nearest neighbour, so a scaled
+// frame stays sharp); outside the frame, black.
+void OutputSurface::draw(ShmBuffer& b) {
+    const int64_t s = scale120_;
+    std::vector<int> column;
+    for (const Rect& r : b.stale) {
+        const int frameWidth = frame_ ? frame_->width : 0, frameHeight = frame_ ? frame_->height : 0;
+        if (s == 120) {
+            for (int y = r.y; y < r.bottom(); ++y) {
+                uint32_t* out = b.row(y) + r.x;
+                const int shown = y < frameHeight ? std::clamp(frameWidth - r.x, 0, r.w) : 0;
+                if (shown > 0) std::memcpy(out, frame_->row(y) + r.x, static_cast<size_t>(shown) * 4);
+                std::fill(out + shown, out + r.w, kBlack);
+            }
+            continue;
+        }
+        column.resize(static_cast<size_t>(r.w));
+        for (int x = 0; x < r.w; ++x) column[x] = static_cast<int>((r.x + x) * 120 / s);
+        for (int y = r.y; y < r.bottom(); ++y) {
+            uint32_t* out = b.row(y) + r.x;
+            const int ly = static_cast<int>(y * 120 / s);
+            const uint32_t* src = ly < frameHeight ? frame_->row(ly) : nullptr;
+            for (int x = 0; x < r.w; ++x) out[x] = src && column[x] < frameWidth ? src[column[x]] : kBlack;
+        }
+    }
+    b.stale.clear();
+}
+
+}  // namespace zp::wayland

@@ -1,0 +1,58 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/wayland/output_surface.h"
+#include "platform/wayland/wayland_input.h"
+#include "ui/geometry.h"
+#include "ui/image.h"
+
+namespace zp::wayland {
+
+class WaylandDisplay;
+struct Output;
+
+// The saver on a Wayland desktop: a surface on every output, the frames on one of them
+// (the one named, or the first), black on the others, outputs that come and go followed
+// while it runs, and the input over all of them.
+class WaylandSaver {
+public:
+    struct Input {
+        std::function<void(float x, float y, int16_t button, int16_t shift)> move, down;
+        std::function<void(int16_t key, int16_t shift)> key;
+        std::function<void()> closing;  // the compositor took a surface away
+    };
+
+    WaylandSaver(WaylandDisplay& display, std::string outputName, Input input);
+    ~WaylandSaver();
+
+    // Covers every output in black.
+    void show();
+    // Shows the frame on the primary output; it stays alive and unchanged until the next
+    // call, which names the rectangles that changed.
+    void present(const Image* frame, std::span<const Rect> damage);
+    // Takes every surface off the screen at once.
+    void hide();
+
+private:
+    void cover(Output& output);
+    void drop(Output& output);
+    void surfaceClosed(Output* output);
+    void choosePrimary();
+    std::optional<std::pair<int, int>> placement(wl_surface* surface) const;
+
+    WaylandDisplay& display_;
+    std::string outputName_;
+    Input input_;
+    const Image* frame_ = nullptr;
+    std::map<Output*, std::unique_ptr<OutputSurface>> surfaces_;
+    Output* primary_ = nullptr;
+    std::unique_ptr<WaylandInput> seat_;
+    bool shown_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for answers due after the end
+};
+
+}  // namespace zp::wayland

@@ -1,0 +1,21 @@
+# The Wayland saver on a headless compositor, run as an unprivileged user of the test's
+# own; and the choice of window system as a table.
+if(TARGET z_palto AND TARGET zp_wayland)
+  add_executable(zp-wl-pointer ${CMAKE_SOURCE_DIR}/tests/wayland/virtual_pointer.cpp)
+  zp_wayland_protocol(zp-wl-pointer virtual-pointer ${CMAKE_SOURCE_DIR}/tests/wayland/virtual-pointer.xml)
+  target_include_directories(zp-wl-pointer PRIVATE ${ZP_WAYLAND_GENERATED})
+  target_link_libraries(zp-wl-pointer PRIVATE PkgConfig::ZP_WAYLAND)
+
+  add_executable(zp_display_choice_tests
+    ${CMAKE_SOURCE_DIR}/tests/wayland/display_choice_test.cpp ${CMAKE_SOURCE_DIR}/platform/qt/display_choice.cpp)
+  target_include_directories(zp_display_choice_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zp_display_choice_tests PRIVATE GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(zp_display_choice_tests DISCOVERY_MODE PRE_TEST)
+
+  foreach(case test_sway.Screen test_sway.Input test_sway.Life test_sway.Idle test_sway.Dialog)
+    add_test(NAME wayland.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wayland)
+    set_tests_properties(wayland.${case} PROPERTIES TIMEOUT 180 LABELS wayland
+      ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_WL_POINTER=$<TARGET_FILE:zp-wl-pointer>;PYTHONDONTWRITEBYTECODE=1")
+  endforeach()
+endif()
