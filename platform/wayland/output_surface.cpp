@@ -8,6 +8,7 @@
 #include "fractional-scale-client.h"
 #include "platform/wayland/layer_shell.h"
 #include "platform/wayland/wayland_display.h"
+#include "ui/trace.h"
 #include "viewporter-client.h"
 #include "xdg-shell-client.h"
 
@@ -57,6 +58,7 @@ struct SurfaceListeners {
         wl_callback_destroy(cb);
         auto* s = static_cast<OutputSurface*>(data);
         s->frameCallback_ = nullptr;
+        trace("shown", 1);  // the compositor has put the last commit on the screen
         s->commit();
     }
 };

@@ -1,3 +1,12 @@
+# The Qt platform's own pieces that need no display, as unit tests.
+add_executable(zp_qt_unit_tests
+  ${CMAKE_CURRENT_LIST_DIR}/fitted_frame_test.cpp
+  ${CMAKE_SOURCE_DIR}/platform/qt/fitted_frame.cpp
+  ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+zp_include_root(zp_qt_unit_tests PRIVATE platform/qt)
+target_link_libraries(zp_qt_unit_tests PRIVATE zp_forms GTest::gtest)
+gtest_discover_tests(zp_qt_unit_tests DISCOVERY_MODE PRE_TEST)
+
 # End-to-end tests of the desktop program: each case starts its own Xvfb, drives the
 # program with real X input (xdotool) and reads the screen back.
 zp_need_programs(qt zp_have_qt_tools Xvfb xdotool import)
