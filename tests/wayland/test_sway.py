@@ -93,6 +93,17 @@ class Input(SwayCase):
         self.sway.swaymsg("seat", "-", "cursor", "move", "5", "3")
         self.assertEnds(s, within=1.0)
 
+    def test_the_pointer_is_hidden_over_it(self):
+        self.pointer()
+        self.sway.swaymsg("seat", "-", "cursor", "set", "100", "100")
+        around = (90, 90, 40, 40)
+        self.assertTrue(wait_until(lambda: len(self.sway.screenshot(cursor=True).colours(*around)) > 1, 3),
+                        "no pointer drawn on the desktop to begin with")
+        s = self.start_saver()
+        time.sleep(0.5)
+        self.assertEqual(self.sway.screenshot(cursor=True, name="sway-no-pointer").colours(*around), {BLACK})
+        self.assertTrue(s.running())
+
     def test_a_button_and_the_wheel_end_it(self):
         d = self.program_dir()
         for action in ("button", "wheel"):
