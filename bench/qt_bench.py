@@ -262,15 +262,19 @@ def peer():
 
 def launch_figures(pics, display, runs=7):
     """Medians over `runs` launches: launch to the first frame the X server reported shown
-    (the screen covered in black), and launch to the last of the eight pictures decoded."""
+    (the screen covered in black), and the session's start to the last of the eight
+    pictures decoded."""
     covered, decoded = [], []
     for _ in range(runs):
         with Saver(PROGRAM, pics, display, speed="2") as s:
             first = s.wait_for("shown", 1)[0]
             covered.append((first[0] * 1000 - s.launched_ns) / 1e6)
             if os.listdir(pics):
+                # From the session's start, when the loading begins, as the baseline
+                # measures decoding alone without starting a process.
                 arrived = s.wait_for("picture", 8)
-                decoded.append((arrived[-1][0] * 1000 - s.launched_ns) / 1e6)
+                started = s.wait_for("start", 1)[0]
+                decoded.append((arrived[-1][0] - started[0]) / 1e3)
     return statistics.median(covered), statistics.median(decoded) if decoded else 0.0
 
 
@@ -292,7 +296,7 @@ def startup():
                                          capture_output=True, text=True).stdout) for _ in range(7))
                 covered, decoded = launch_figures(pics, x.display)
                 line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {covered:6.1f} ms  ratio "
-                     f"{covered / bare:.2f} to no pictures (goal <= 1.25)  |  launch to all eight decoded "
+                     f"{covered / bare:.2f} to no pictures (goal <= 1.25)  |  start to all eight decoded "
                      f"{decoded:6.1f} ms, decoding them alone on one thread in a fresh process {cold:6.1f} ms  "
                      f"ratio {decoded / cold:.2f} (goal <= 1.1)")
 
@@ -326,7 +330,7 @@ def exit_latency():
             t0 = time.monotonic_ns()
             subprocess.run(["xdotool", "key", "space"], env=env, check=True)
             alone.append((time.monotonic_ns() - t0) / 1e6)
-        gone, ended, own = [], [], []
+        gone, ended, own, code = [], [], [], []
         for i in range(20):
             with Saver(PROGRAM, pics, x.display, speed="2") as s:
                 s.wait_for("present", 1)
@@ -346,13 +350,17 @@ def exit_latency():
                 key = [t for t in trace if t[1] == "key"]
                 if end:
                     ended.append((end[0][0] * 1000 - t0) / 1e6)
+                last = [t for t in trace if t[1] == "exit"]
                 if key:
                     own.append((t1 - key[0][0] * 1000) / 1e6)
+                if key and last:
+                    code.append((last[0][0] - key[0][0]) / 1e3)
         line(f"exit    Qt/Xvfb key press to process gone {statistics.median(gone):5.1f} ms (median of {len(gone)}, "
              f"max {max(gone):.1f})  of which the program saw the key {statistics.median(ended):5.1f} ms after "
              f"xdotool started  |  xdotool alone {statistics.median(alone):5.1f} ms")
         line(f"exit    Qt/Xvfb the program's own share, key delivered to process gone (its trace): median "
-             f"{statistics.median(own):5.2f} ms, max {max(own):.2f} ms over {len(own)}  (goal <= 10 ms)")
+             f"{statistics.median(own):5.2f} ms, max {max(own):.2f} ms over {len(own)}  (goal <= 10 ms); of which key "
+             f"to the exit call {statistics.median(code) if code else 0:.2f} ms, the rest the system ending the process")
 
 
 # ---- timing ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@ namespace zp {
 //                               it done, 0 when it was sent without such a report
 //   key <now>                   a key reached the saver window
 //   end <now>                   the program ends
+//   exit <status>               the process is about to end (the desktop program)
 //   fine-timer <0|1> <now>      Windows: the 1 ms system timer released or held
 //   memcpy <bytes> <wall ns> <cpu ns>  with ZP_TRACE_COPY=1 as well: after each frame, a
 //                               plain copy of the bytes it changed, timed, as the baseline

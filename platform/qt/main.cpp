@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/wayland/wayland_display.h"
+#include "ui/trace.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ void waylandMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large buffers (the copy beneath a transition, a picture) get pages of their own and
+    // give them back when freed. Left to itself the allocator raises this bound to the
+    // largest buffer freed so far, and the next copy of that size then stays resident in
+    // the heap after its transition.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The arguments are read before anything else: help, the version and a mistake need
     // no display and open no window.
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -101,7 +108,8 @@ int main(int argc, char** argv) {
     // The windows are gone from the screen and the pointer is back, so the process ends as
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),
     // and without taking the toolkit apart, which would read the whole font configuration
-    // only to free it. The X server closes what the connection leaves open.
+    // only to free it. The display server closes what the connection leaves open.
+    zp::trace("exit", status);
     std::fflush(nullptr);
     ::_exit(status);
 }

@@ -10,12 +10,12 @@
 
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
-#include "platform/qt/fitted_frame.h"
 #include "platform/x11/saver_window.h"
 #include "platform/x11/shared_frame_memory.h"
 #include "platform/posix/single_copy.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_saver.h"
+#include "ui/fitted_frame.h"
 #include "ui/platform.h"
 #include "ui/session.h"
 

@@ -1,8 +1,5 @@
 #include "platform/win32/preview_window.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace zp::win32 {
 
 namespace {
@@ -25,7 +22,7 @@ RECT clientOnScreen(HWND window) {
 }  // namespace
 
 PreviewWindow::PreviewWindow(HINSTANCE instance, HWND parent, int width, int height, std::function<void()> onGone)
-    : buffer_(width, height), onGone_(std::move(onGone)) {
+    : frameWidth_(width), frameHeight_(height), onGone_(std::move(onGone)) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &PreviewWindow::proc;
@@ -50,42 +47,49 @@ PreviewWindow::PreviewWindow(HINSTANCE instance, HWND parent, int width, int hei
     }
 }
 
-void PreviewWindow::follow() {
-    if (!overlay_ || !alive()) return;
-    const RECT r = clientOnScreen(parent_);
-    RECT now{};
-    GetWindowRect(hwnd_, &now);
-    if (!EqualRect(&r, &now))
-        SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+void PreviewWindow::fitTo(int width, int height) {
+    fitted_ = std::make_unique<FittedFrame>(frameWidth_, frameHeight_, width, height);
+    buffer_ = std::make_unique<FrameBuffer>(width, height);
+    if (lastFrame_) {
+        const Rect whole{0, 0, frameWidth_, frameHeight_};
+        buffer_->update(fitted_->image(), fitted_->update(*lastFrame_, std::span(&whole, 1)));
+    }
+    InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-RECT PreviewWindow::target() const {
+void PreviewWindow::follow() {
+    if (!alive()) return;
+    if (overlay_) {
+        const RECT r = clientOnScreen(parent_);
+        RECT now{};
+        GetWindowRect(hwnd_, &now);
+        if (!EqualRect(&r, &now))
+            SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     RECT client{};
     GetClientRect(hwnd_, &client);
-    const double scale = std::min(static_cast<double>(client.right) / buffer_.width(),
-                                  static_cast<double>(client.bottom) / buffer_.height());
-    const int w = static_cast<int>(std::lround(buffer_.width() * scale));
-    const int h = static_cast<int>(std::lround(buffer_.height() * scale));
-    const int x = (client.right - w) / 2, y = (client.bottom - h) / 2;
-    return {x, y, x + w, y + h};
+    if (!fitted_ || client.right != fitted_->image().width || client.bottom != fitted_->image().height)
+        fitTo(client.right, client.bottom);
 }
 
 void PreviewWindow::present(const Image& frame, std::span<const Rect> damage) {
-    buffer_.update(frame, damage);
-    // The preview is small: the whole scaled frame is redrawn.
-    const RECT t = target();
-    InvalidateRect(hwnd_, &t, FALSE);
+    lastFrame_ = &frame;
+    if (!fitted_) follow();
+    if (!fitted_ || !buffer_) return;
+    for (const Rect& r : fitted_->update(frame, damage)) {
+        buffer_->update(fitted_->image(), std::span(&r, 1));
+        RECT rc{r.x, r.y, r.right(), r.bottom()};
+        InvalidateRect(hwnd_, &rc, FALSE);
+    }
 }
 
 void PreviewWindow::paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
-    const RECT t = target();
-    SetStretchBltMode(dc, HALFTONE);
-    SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchBlt(dc, t.left, t.top, t.right - t.left, t.bottom - t.top, buffer_.dc(), 0, 0, buffer_.width(),
-               buffer_.height(), SRCCOPY);
+    if (buffer_)
+        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, buffer_->dc(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
     EndPaint(hwnd_, &ps);
 }
 

@@ -2,16 +2,19 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "platform/win32/frame_buffer.h"
+#include "ui/fitted_frame.h"
 #include "ui/image.h"
 
 namespace zp::win32 {
 
 // The preview: a child window covering the parent's client area that shows the saver's
-// full-screen frame scaled to fit. It takes no input; it ends the program when it goes
-// with its parent.
+// full-screen frame scaled to fit. It keeps only the picture at the preview's size, and
+// shrinks only the parts of the frame that changed; it takes no input; it ends the program
+// when it goes with its parent.
 class PreviewWindow {
 public:
     PreviewWindow(HINSTANCE instance, HWND parent, int width, int height, std::function<void()> onGone);
@@ -26,9 +29,12 @@ private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void paint();
-    RECT target() const;  // where the frame goes in the client area
+    void fitTo(int width, int height);  // a fitted picture for a client area of this size
 
-    FrameBuffer buffer_;
+    int frameWidth_, frameHeight_;
+    const Image* lastFrame_ = nullptr;  // the session's frame, which lives as long as it does
+    std::unique_ptr<FittedFrame> fitted_;
+    std::unique_ptr<FrameBuffer> buffer_;
     std::function<void()> onGone_;
     HWND parent_ = nullptr;
     bool overlay_ = false;

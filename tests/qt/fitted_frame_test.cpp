@@ -2,7 +2,7 @@
 // covers, the rest of the host stays black, and only what the damage touches is redone.
 #include <gtest/gtest.h>
 
-#include "platform/qt/fitted_frame.h"
+#include "ui/fitted_frame.h"
 
 namespace zp::test {
 namespace {
@@ -21,7 +21,7 @@ uint32_t at(const Image& i, int x, int y) { return i.pixels[static_cast<size_t>(
 TEST(FittedFrame, AveragesWhatEachHostPixelCoversAndCentresTheScreen) {
     // 8 x 4 into 4 x 4: half size, 4 x 2, one black row above and below.
     const Image frame = frameOf(8, 4, [](int x, int) -> uint32_t { return x % 2 ? 0xFF0000 : 0x0000FF; });
-    qt::FittedFrame fitted(8, 4, 4, 4);
+    FittedFrame fitted(8, 4, 4, 4);
     EXPECT_EQ(fitted.area(), (Rect{0, 1, 4, 2}));
     const Rect whole{0, 0, 8, 4};
     const auto changed = fitted.update(frame, std::span<const Rect>(&whole, 1));
@@ -36,7 +36,7 @@ TEST(FittedFrame, AveragesWhatEachHostPixelCoversAndCentresTheScreen) {
 
 TEST(FittedFrame, RedoesOnlyWhatTheDamageTouches) {
     Image frame = frameOf(9, 9, [](int, int) -> uint32_t { return 0x102030; });
-    qt::FittedFrame fitted(9, 9, 3, 3);
+    FittedFrame fitted(9, 9, 3, 3);
     const Rect whole{0, 0, 9, 9};
     fitted.update(frame, std::span<const Rect>(&whole, 1));
     for (int y = 3; y < 6; ++y)

@@ -1,7 +1,6 @@
 # The Qt platform's own pieces that need no display, as unit tests.
 add_executable(zp_qt_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/fitted_frame_test.cpp
-  ${CMAKE_SOURCE_DIR}/platform/qt/fitted_frame.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
 zp_include_root(zp_qt_unit_tests PRIVATE platform/qt)
 target_link_libraries(zp_qt_unit_tests PRIVATE zp_forms GTest::gtest)

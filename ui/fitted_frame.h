@@ -5,12 +5,12 @@
 #include "ui/geometry.h"
 #include "ui/image.h"
 
-namespace zp::qt {
+namespace zp {
 
-// The saver's frame shrunk to fit a smaller host window (XScreenSaver's preview), as a
-// screen seen from afar: the whole layout stays in view, centred, black around it. Each
-// pixel of the fitted frame averages the frame pixels it covers; only the parts under the
-// frame's damage are computed again.
+// The saver's frame shrunk to fit a smaller host window (a preview), as a screen seen from
+// afar: the whole layout stays in view, centred, black around it. Each pixel of the fitted
+// frame averages the frame pixels it covers; only the parts under the frame's damage are
+// computed again.
 class FittedFrame {
 public:
     FittedFrame(int frameWidth, int frameHeight, int hostWidth, int hostHeight);
@@ -31,4 +31,4 @@ private:
     std::vector<Rect> changed_;
 };
 
-}  // namespace zp::qt
+}  // namespace zp

@@ -1,10 +1,10 @@
-#include "platform/qt/fitted_frame.h"
+#include "ui/fitted_frame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-namespace zp::qt {
+namespace zp {
 
 FittedFrame::FittedFrame(int frameWidth, int frameHeight, int hostWidth, int hostHeight)
     : frameWidth_(std::max(1, frameWidth)), frameHeight_(std::max(1, frameHeight)) {
@@ -67,4 +67,4 @@ std::span<const Rect> FittedFrame::update(const Image& frame, std::span<const Re
     return changed_;
 }
 
-}  // namespace zp::qt
+}  // namespace zp
