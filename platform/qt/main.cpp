@@ -13,6 +13,7 @@
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/wayland/wayland_display.h"
+#include "startup/program_events.h"
 #include "ui/trace.h"
 
 namespace {
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
-    const int status = platform.run();
+    const int status = platform.run(zp::ProgramEvents());
     // The windows are gone from the screen and the pointer is back, so the process ends as
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),
     // and without taking the toolkit apart, which would read the whole font configuration
