@@ -125,15 +125,12 @@ OutputSurface::~OutputSurface() {
 
 void OutputSurface::configure(uint32_t, int width, int height) {
     // Zero leaves the size to the client: the output's.
-    if (width <= 0) width = output_.width;
-    if (height <= 0) height = output_.height;
-    const bool resized = width != width_ || height != height_ || !buffers_[0];
-    width_ = width;
-    height_ = height;
+    width_ = width > 0 ? width : output_.width;
+    height_ = height > 0 ? height : output_.height;
     configured_ = true;
-    if (resized) setScale(scale120_);
-    else damageAll();
-    commit();
+    // The output's scale may have changed with its size (an output set to scale 2 while the
+    // saver runs is configured again at half the size).
+    setScale(fractional() ? scale120_ : 120 * std::max(1, output_.scale));
 }
 
 // Buffers in device pixels: the logical size times the scale. An integer scale is the
@@ -141,12 +138,11 @@ void OutputSurface::configure(uint32_t, int width, int height) {
 // onto the logical size.
 void OutputSurface::setScale(int scale120) {
     if (scale120 <= 0) scale120 = 120;
-    const bool changed = scale120 != scale120_;
     scale120_ = scale120;
     if (!configured_) return;
     const int bw = static_cast<int>((static_cast<int64_t>(width_) * scale120_ + 60) / 120);
     const int bh = static_cast<int>((static_cast<int64_t>(height_) * scale120_ + 60) / 120);
-    if (changed || !buffers_[0] || buffers_[0]->width() != bw || buffers_[0]->height() != bh) {
+    if (!buffers_[0] || buffers_[0]->width() != bw || buffers_[0]->height() != bh) {
         for (auto& b : buffers_) {
             b = ShmBuffer::create(display_.shm(), bw, bh);
             if (b) b->released = [this] { commit(); };

@@ -112,17 +112,18 @@ class Sway:
         walk(json.loads(self.swaymsg("-t", "get_tree").stdout))
         return found
 
-    def screenshot(self, output="HEADLESS-1", name=None):
-        """The output's pixels as rows of (r, g, b), in buffer pixels."""
+    def screenshot(self, output="HEADLESS-1", name=None, cursor=False):
+        """The output's pixels as rows of (r, g, b), in buffer pixels; with the pointer drawn
+        in when `cursor`."""
         path = os.path.join(self.base_env["HOME"], "shot.ppm")
-        out = self.run("grim", "-t", "ppm", "-o", output, path)
+        out = self.run("grim", *(["-c"] if cursor else []), "-t", "ppm", "-o", output, path)
         if out.returncode != 0:
             raise RuntimeError("grim: " + out.stderr)
         with open(path, "rb") as f:
             data = f.read()
         if SHOTS and name:
             os.makedirs(SHOTS, exist_ok=True)
-            self.run("grim", "-o", output, path + ".png")
+            self.run("grim", *(["-c"] if cursor else []), "-o", output, path + ".png")
             shutil.copy(path + ".png", os.path.join(SHOTS, name + ".png"))
         return Shot(data)
 

@@ -70,6 +70,12 @@ class Screen(SwayCase):
         x, y = 2 * ((W // 2 - CENTRE_SIZE[0]) // 2), 2 * ((H // 2 - CENTRE_SIZE[1]) // 2)
         self.assertEqual(shot.colours(x, y, 2 * CENTRE_SIZE[0], 2 * CENTRE_SIZE[1]), {COLOURS[0]})
         self.assertEqual(shot.colours_outside(x, y, 2 * CENTRE_SIZE[0], 2 * CENTRE_SIZE[1]), {BLACK})
+        # Back to scale 1 while it runs: the frame, still 400 x 300, now in device pixels.
+        self.sway.swaymsg("output", "HEADLESS-1", "scale", "1")
+        x, y = (W // 2 - CENTRE_SIZE[0]) // 2, (H // 2 - CENTRE_SIZE[1]) // 2
+        self.assertTrue(wait_until(lambda: self.sway.screenshot().colours(x, y, *CENTRE_SIZE) == {COLOURS[0]}, 3))
+        self.assertEqual(self.sway.screenshot().colours_outside(x, y, *CENTRE_SIZE), {BLACK})
+        self.assertTrue(s.running())
 
 
 class Input(SwayCase):
@@ -93,11 +99,23 @@ class Input(SwayCase):
         self.sway.swaymsg("seat", "-", "cursor", "move", "5", "3")
         self.assertEnds(s, within=1.0)
 
+    def test_the_pointer_is_hidden_over_it(self):
+        self.pointer()
+        self.sway.swaymsg("seat", "-", "cursor", "set", "100", "100")
+        around = (90, 90, 40, 40)
+        self.assertTrue(wait_until(lambda: len(self.sway.screenshot(cursor=True).colours(*around)) > 1, 3),
+                        "no pointer drawn on the desktop to begin with")
+        s = self.start_saver()
+        time.sleep(0.5)
+        self.assertEqual(self.sway.screenshot(cursor=True, name="sway-no-pointer").colours(*around), {BLACK})
+        self.assertTrue(s.running())
+
     def test_a_button_and_the_wheel_end_it(self):
         d = self.program_dir()
         for action in ("button", "wheel"):
             with self.subTest(action):
                 pointer = self.pointer()
+                self.sway.swaymsg("seat", "-", "cursor", "set", "100", "100")  # over the black background
                 s = self.start_saver(d)
                 time.sleep(0.3)
                 self.assertTrue(s.running())
