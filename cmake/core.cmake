@@ -26,6 +26,12 @@ set(zp_program_sources
   startup/event_table.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
   settings/form2_description.cpp settings/form2_events.cpp settings/settings_location.cpp settings/speed_file.cpp)
+# What each system does its own way with files (ui/system_files.h).
+if(WIN32)
+  list(APPEND zp_forms_sources platform/win32/system_files.cpp)
+else()
+  list(APPEND zp_forms_sources platform/posix/system_files.cpp)
+endif()
 list(TRANSFORM zp_forms_sources PREPEND ${ZP_ROOT}/)
 list(TRANSFORM zp_program_sources PREPEND ${ZP_ROOT}/)
 

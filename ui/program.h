@@ -9,11 +9,8 @@
 
 namespace zp {
 
-#ifdef _WIN32
-inline constexpr const char* PathSeparator = "\\";
-#else
-inline constexpr const char* PathSeparator = "/";
-#endif
+// The system's separator between a directory and a name in a path.
+extern const char PathSeparator[];
 
 struct AppObject {
     std::string Path;     // the program's directory, without a trailing separator

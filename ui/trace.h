@@ -17,11 +17,12 @@ namespace zp {
 //                               milliseconds
 //   done <index> <due> <now>    a transition's completion (index -1: the mask)
 //   present <rects> <pixels> <now>  a frame handed to the platform
+//   picture <handle> <w> <h>    a picture loaded in the background has arrived
 //   shown <confirmed>           the frame is on the screen: 1 when the X server reported
 //                               it done, 0 when it was sent without such a report
 //   key <now>                   a key reached the saver window
 //   end <now>                   the program ends
-//   exit <status>               the process is about to end (the desktop program)
+//   exit <status>               the process is about to end (-N: by signal N), its clean-up done
 //   fine-timer <0|1> <now>      Windows: the 1 ms system timer released or held
 //   memcpy <bytes> <wall ns> <cpu ns>  with ZP_TRACE_COPY=1 as well: after each frame, a
 //                               plain copy of the bytes it changed, timed, as the baseline

@@ -12,6 +12,7 @@
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/wayland/wayland_display.h"
 #include "ui/trace.h"
 
@@ -105,11 +106,15 @@ int main(int argc, char** argv) {
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
     const int status = platform.run();
+    // The windows are gone and the pointer is back. A termination signal now ends the
+    // process by that very signal, as the sender expects.
+    const int signal = zp::qt::TerminationSignals::received();
+    zp::trace("exit", signal ? -signal : status);
+    zp::qt::TerminationSignals::endByReceivedSignal();
     // The windows are gone from the screen and the pointer is back, so the process ends as
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),
     // and without taking the toolkit apart, which would read the whole font configuration
     // only to free it. The display server closes what the connection leaves open.
-    zp::trace("exit", status);
     std::fflush(nullptr);
     ::_exit(status);
 }

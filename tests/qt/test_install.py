@@ -3,6 +3,7 @@ program stripped, the desktop files accepted by their validators; then the insta
 copy used by an unprivileged user keeps that user's settings in ~/.config/z_palto."""
 
 import os
+import re
 import shutil
 import stat
 import struct
@@ -99,10 +100,17 @@ class InstallTree(unittest.TestCase):
                 self.assertEqual(out.returncode, 0, out.stdout)
                 if cmd[0] != "appstreamcli":
                     self.assertEqual(out.stdout.strip(), "", "no remark at all")
-        page = tool(self, "man", "-l", self.path("usr/share/man/man6/z_palto.6"))
+        page = tool(self, "man", "--nh", "--nj", "-l", self.path("usr/share/man/man6/z_palto.6"))
         self.assertEqual(page.returncode, 0, page.stdout)
-        for word in ("--speed", "--settings", "XSCREENSAVER_WINDOW", "~/.config/z_palto/"):
-            self.assertIn(word, page.stdout.replace("\u2010", "-"))
+        text = page.stdout.replace("\u2010", "-")
+        for word in ("XSCREENSAVER_WINDOW", "~/.config/z_palto/"):
+            self.assertIn(word, text)
+        # Every option the program lists in its help has its place in the page.
+        usage = subprocess.run([self.path("usr/bin/z_palto"), "--help"], stdout=subprocess.PIPE, text=True).stdout
+        options = set(re.findall(r"--[a-z][a-z0-9-]*", usage))
+        self.assertGreater(len(options), 4, usage)
+        for option in sorted(options):
+            self.assertIn(option, text, "the man page lacks " + option)
         with open(self.path("usr/share/applications/z_palto.desktop"), encoding="utf-8") as f:
             entry = f.read().splitlines()
         self.assertIn("Icon=z_palto", entry)

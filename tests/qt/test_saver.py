@@ -191,7 +191,7 @@ class TerminationSignals(DesktopCase):
             with self.subTest(signal=sig.name):
                 p = self.start_saver(d)
                 self.send_signal(p, sig)
-                self.assertEnds(p, within=1.0, status=0)
+                self.assertEnds(p, within=1.0, status=-sig)
                 self.assertTrue(wait_until(self.xs.cursor_visible, 2))
                 self.assertEqual(self.xs.windows("Form1"), [])
 

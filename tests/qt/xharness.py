@@ -367,10 +367,15 @@ class DesktopCase(unittest.TestCase):
         p.saver = window
         return p
 
-    def assertEnds(self, program, within=1.0, status=0):
+    def assertEnds(self, program, within=1.0, status=None):
+        """Ends within `within` s with `status`: by default 0, or, once a termination signal
+        was sent, by that signal (re-raised after the clean-up)."""
+        if status is None:
+            status = -getattr(program, "signalled", 0)
         code = program.wait(timeout=within)
         self.assertIsNotNone(code, f"the program still runs {within} s later")
         self.assertEqual(code, status, program.stderr())
 
     def send_signal(self, program, sig=signal.SIGTERM):
+        program.signalled = getattr(program, "signalled", 0) or sig
         program.proc.send_signal(sig)

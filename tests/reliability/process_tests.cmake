@@ -3,3 +3,10 @@ add_test(NAME reliability.process_stress
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/reliability/test_process_stress.py -v)
 set_tests_properties(reliability.process_stress PROPERTIES
   ENVIRONMENT "ZP_BIN=${CMAKE_BINARY_DIR}/bin" TIMEOUT 300)
+
+# Faults that must never keep the screen: hung files, short memory and threads, picture
+# bombs, other users' locks, windows taken away, few descriptors, a resized host.
+add_test(NAME reliability.faults
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/reliability/test_faults.py -v)
+set_tests_properties(reliability.faults PROPERTIES
+  ENVIRONMENT "ZP_BIN=${CMAKE_BINARY_DIR}/bin" TIMEOUT 600)

@@ -52,8 +52,11 @@ class Stress(unittest.TestCase):
 
     def test_termination_signals_during_a_transition_end_it_cleanly(self):
         # Step 1's dissolve lasts 300 ms: early, middle and late in it, each signal once
-        # and as a burst of ten.
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        # and as a burst of ten. The program cleans up (its unload path shows the pointer
+        # again), then ends by the signal itself, once, however many came.
+        # ZP_SIGNAL_ROUNDS repeats the table, to show by hand that it never flakes.
+        rounds = int(os.environ.get("ZP_SIGNAL_ROUNDS", "1"))
+        for sig in [s for _ in range(rounds) for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)]:
             for offset in (5, 150, 290):
                 for burst in (1, 10):
                     with self.subTest(signal=sig.name, offset_ms=offset, burst=burst):
@@ -61,9 +64,10 @@ class Stress(unittest.TestCase):
                         self.in_transition(s, offset)
                         for _ in range(burst):
                             s.proc.send_signal(sig)
-                        self.assertEqual(s.proc.wait(5), 0)
-                        # It left through its own unload path, which shows the pointer again.
-                        self.assertTrue(any(t[1] == "end" for t in s.trace()), "no end in the trace")
+                        self.assertEqual(s.proc.wait(5), -sig)
+                        trace = s.trace()
+                        self.assertIn("end", [t[1] for t in trace], "it did not leave through its unload path")
+                        self.assertEqual(trace[-1][1:], ("exit", [-sig]), "its clean-up did not run to the end")
                         s.stop()
 
     def test_after_a_kill_the_next_launch_runs(self):

@@ -132,7 +132,7 @@ class Life(SwayCase):
             with self.subTest(sig.name):
                 s = self.start_saver(d)
                 s.proc.send_signal(sig)
-                self.assertEnds(s, within=1.0)
+                self.assertEnds(s, within=1.0, status=-sig)  # by the signal, after the clean-up
                 self.assertTrue(wait_until(lambda: BAR in self.sway.screenshot().colours(0, 0, W, 20), 2),
                                 "the desktop shows again")
 

@@ -8,7 +8,7 @@ if(TARGET z_palto AND TARGET zp_wayland)
 
   add_executable(zp_display_choice_tests
     ${CMAKE_SOURCE_DIR}/tests/wayland/display_choice_test.cpp ${CMAKE_SOURCE_DIR}/platform/qt/display_choice.cpp)
-  target_include_directories(zp_display_choice_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  zp_include_root(zp_display_choice_tests PRIVATE platform/qt)
   target_link_libraries(zp_display_choice_tests PRIVATE GTest::gtest GTest::gtest_main)
   gtest_discover_tests(zp_display_choice_tests DISCOVERY_MODE PRE_TEST)
 

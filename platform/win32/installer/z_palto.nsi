@@ -21,6 +21,7 @@ RequestExecutionLevel user
 Name "MIRAVEX ﾎﾟﾙｶﾞ"
 OutFile "${OUT}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_KEY}"
+BrandingText "MIRAVEX ﾎﾟﾙｶﾞ"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 ; "setup" in the file's name makes the system treat it as a setup program: so it is.

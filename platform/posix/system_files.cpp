@@ -1,0 +1,107 @@
+// Files on POSIX systems: the settings file, its directories and the pictures.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "ui/files.h"
+#include "ui/picture_decoder.h"
+#include "ui/program.h"
+#include "ui/system_files.h"
+
+namespace zp {
+
+namespace fs = std::filesystem;
+
+const char PathSeparator[] = "/";
+
+namespace {
+std::string reasonOf(int err) { return std::strerror(err); }
+}  // namespace
+
+std::string replaceFileContents(const std::string& path, std::string_view bytes) {
+    const fs::path target = toPath(path);
+    std::random_device rd;
+    fs::path temp = target;
+    temp += "." + std::to_string(rd() % 1000000) + ".tmp";
+
+    // A read-only settings file stays as it is, even for a user who may replace it.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return reasonOf(EACCES);
+    std::FILE* f = std::fopen(temp.c_str(), "wbx");
+    if (!f) return reasonOf(errno);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = ok ? 0 : errno;
+    if (std::fflush(f) != 0 && ok) { ok = false; err = errno; }
+    if (ok && ::fsync(fileno(f)) != 0) { ok = false; err = errno; }
+    if (std::fclose(f) != 0 && ok) { ok = false; err = errno; }
+    std::error_code ec;
+    if (!ok) {
+        fs::remove(temp, ec);
+        return reasonOf(err ? err : EIO);
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::string reason = reasonOf(errno);
+        fs::remove(temp, ec);
+        return reason;
+    }
+    return "";
+}
+
+std::string makeOneDirectory(const fs::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return reasonOf(errno);
+    return "";
+}
+
+std::string notADirectoryReason() { return reasonOf(ENOTDIR); }
+
+namespace {
+
+class DescriptorFile final : public PictureFile {
+public:
+    DescriptorFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+    ~DescriptorFile() override { ::close(fd_); }
+    int64_t size() const override { return size_; }
+    size_t readAt(int64_t offset, void* into, size_t n) override {
+        if (offset < 0 || offset >= size_) return 0;
+        if (static_cast<int64_t>(n) > size_ - offset) n = static_cast<size_t>(size_ - offset);
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd_, static_cast<char*>(into) + done, n - done,
+                                        static_cast<off_t>(offset + static_cast<int64_t>(done)));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+    int64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+    const int fd = ::open(toPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxImageFileBytes) {
+        ::close(fd);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<DescriptorFile>(fd, static_cast<int64_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return nullptr;
+    }
+}
+
+}  // namespace zp

@@ -1,0 +1,220 @@
+"""The saver never holds the screen hostage: each fault below is set up as a machine in
+trouble or another user would set it up, and in each the saver must still show, end on a
+key or SIGTERM within a second, stay within its memory budget, and leave the next launch
+free to run. One table of cases over one harness (a private Xvfb, a fresh copy of the
+program beside its pictures, its trace)."""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from saver_harness import Saver, Xvfb, status_kb  # noqa: E402
+
+BIN = os.environ.get("ZP_BIN", "")
+PROGRAM = os.path.join(BIN, "z_palto")
+MIB = 1024 * 1024
+# What the decoded pictures may take together, and what the rest of the program (Qt, the
+# X connection, the frame, the transitions) may add to it at its peak.
+PICTURE_BUDGET = 1024 * MIB
+OVERHEAD = 400 * MIB
+
+
+def png(width, height, depth=8):
+    """A black RGB PNG, compressed as far as zlib goes: a large picture in a small file."""
+    row = b"\0" + bytes(width * 3 * depth // 8)
+    packer = zlib.compressobj(9)
+    body = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, 2, 0, 0, 0))
+            + chunk(b"IDAT", body) + chunk(b"IEND", b""))
+
+
+NAMES = [f"Z_Palto{n}.dat" for n in range(7)] + ["Z_PaltoM.dat"]
+
+
+def picture_set(directory, data, pad_to=0):
+    """The eight pictures, all `data`; padded (sparsely) to `pad_to` bytes when asked."""
+    for name in NAMES:
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+            if pad_to:
+                f.truncate(pad_to)
+
+
+def small_set(directory):
+    subprocess.run([os.path.join(BIN, "zp-bench-pictures"), directory, "640x480", "PNG"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def under_ulimit(option, value):
+    return ["/bin/bash", "-c", f'ulimit {option} {value} && exec "$0" "$@"']
+
+
+def delayed_open(path, seconds):
+    """strace holding the program's open of one file for `seconds`, as a dead mount would."""
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=openat",
+            "-e", f"inject=openat:delay_enter={seconds}s"]
+
+
+def program_pid(s):
+    """The program's own process: the launched one, or the child of strace that runs it
+    (strace starts helpers of its own first)."""
+    if not s.wrapper or s.wrapper[0] != "strace":
+        return s.proc.pid
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{s.proc.pid}/task/{s.proc.pid}/children") as f:
+                for child in f.read().split():
+                    if os.path.basename(os.readlink(f"/proc/{child}/exe")) == "z_palto":
+                        return int(child)
+        except OSError:
+            pass
+        time.sleep(0.01)
+    raise RuntimeError("strace started no program")
+
+
+def gone(pid):
+    """Whether a process has ended (a zombie counts: its parent has yet to look)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+# The cases: pictures to set up, what the program runs under, and what must be true.
+#   pictures(directory, saver_dir) writes the set; wrapper(saver_dir) gives the command the
+#   program runs under; wait is the trace event (and count) before the program is ended.
+CASES = [
+    # Finding 1: a picture on a hung path (30 s on the open of picture 3).
+    dict(name="hung open, key", pictures=small_set, end="key",
+         wrapper=lambda d: delayed_open(os.path.join(d, "Z_Palto3.dat"), 30), wait=("tick", 1),
+         missing=4),
+    dict(name="hung open, SIGTERM", pictures=small_set, end="SIGTERM",
+         wrapper=lambda d: delayed_open(os.path.join(d, "Z_Palto3.dat"), 30), wait=("tick", 1),
+         missing=4),
+    # Finding 2: threads and memory run short under ulimit -v with large pictures.
+    dict(name="ulimit -v 1.2 GB, large pictures", pictures=lambda d: picture_set(d, png(8192, 4096)),
+         end="SIGTERM", wrapper=lambda d: under_ulimit("-v", 1200000), wait=("tick", 1)),
+    dict(name="ulimit -v 2.5 GB, large pictures", pictures=lambda d: picture_set(d, png(8192, 4096)),
+         end="SIGTERM", wrapper=lambda d: under_ulimit("-v", 2500000), wait=("tick", 1)),
+    # Finding 3: a file of 255 MB of zeros where a picture should be, under ulimit -v 800000.
+    dict(name="255 MB of zeros, ulimit -v 800000",
+         pictures=lambda d: (small_set(d), picture_set_one(d, "Z_Palto0.dat", b"", 255 * 1000 * 1000)),
+         end="key", wrapper=lambda d: under_ulimit("-v", 800000), wait=("tick", 1)),
+    # Finding 4: eight small files that decode to 8192 x 4096 each, as they are and padded
+    # to 255 MB; and 16-bit channels, which Qt reads at 8 bytes a pixel.
+    dict(name="bomb set", pictures=lambda d: picture_set(d, png(8192, 4096)), end="key", wait=("picture", 8),
+         peak=PICTURE_BUDGET + OVERHEAD, loaded=8),
+    dict(name="bomb set padded to 255 MB", pictures=lambda d: picture_set(d, png(8192, 4096), 255 * 1000 * 1000),
+         end="key", wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD, loaded=8),
+    dict(name="16-bit bomb set", pictures=lambda d: picture_set(d, png(8192, 4096, 16)), end="SIGTERM",
+         wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD + 256 * MIB, loaded=8),
+]
+
+
+def picture_set_one(directory, name, data, pad_to=0):
+    with open(os.path.join(directory, name), "wb") as f:
+        f.write(data)
+        if pad_to:
+            f.truncate(pad_to)
+
+
+@unittest.skipUnless(os.access(PROGRAM, os.X_OK), "the desktop program is not built")
+class Faults(unittest.TestCase):
+    def pictures(self, make):
+        d = tempfile.mkdtemp(prefix="zp-faults-")
+        self.addCleanup(shutil.rmtree, d, True)
+        make(d)
+        return d
+
+    def end(self, s, pid, how):
+        """Ends the program by a key or SIGTERM; returns the seconds until it was gone."""
+        start = time.monotonic()
+        if how == "key":
+            subprocess.run(["xdotool", "key", "a"], env=self.env, check=True)
+        else:
+            os.kill(pid, signal.SIGTERM)
+        while not gone(pid) and time.monotonic() - start < 10:
+            time.sleep(0.002)
+        return time.monotonic() - start
+
+    def stderr(self, s):
+        with open(os.path.join(s.dir, "stderr.txt"), errors="replace") as f:
+            return f.read()
+
+    def windows_shown(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "z_palto"], env=self.env,
+                             capture_output=True, text=True).stdout
+        return out.split()
+
+    def test_every_fault_ends_at_once_within_the_budget_and_the_next_launch_runs(self):
+        if not shutil.which("strace"):
+            self.skipTest("strace is not installed")
+        only = os.environ.get("ZP_FAULTS_ONLY")  # a case's name, to run it alone by hand
+        for case in CASES:
+            if only and case["name"] != only:
+                continue
+            with self.subTest(case["name"]):
+                self.run_case(case)
+
+    def run_case(self, case):
+        # A display of its own, so that what one case leaves behind cannot touch the next.
+        self.x = Xvfb(640, 480)
+        self.addCleanup(self.x.stop)
+        self.env = dict(os.environ, DISPLAY=self.x.display)
+        pictures = self.pictures(case["pictures"])
+        runtime = tempfile.mkdtemp(prefix="zp-run-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        s = Saver(PROGRAM, pictures, self.x.display, runtime=runtime)
+        self.addCleanup(s.stop)
+        if "wrapper" in case:
+            s.wrapper = case["wrapper"](s.dir)
+        s.start()
+        pid = program_pid(s)
+        event, count = case["wait"]
+        s.wait_for(event, count, timeout=60)
+        self.assertFalse(gone(pid), f"the program ended by itself: {s.trace()} {self.stderr(s)}")
+        self.assertEqual(len(self.windows_shown()), 1, "no saver window on the screen")
+        arrived = [t for t in s.trace() if t[1] == "picture"]
+        if "missing" in case:
+            self.assertNotIn(case["missing"], [t[2][0] for t in arrived], "the hung picture arrived")
+        if "loaded" in case:
+            self.assertEqual(sum(1 for t in arrived if t[2][1] > 0), case["loaded"], "pictures did not load")
+        peak = status_kb(pid, "VmHWM") * 1024
+        if "peak" in case:
+            self.assertLess(peak, case["peak"], f"peak resident set {peak / MIB:.0f} MiB")
+
+        seconds = self.end(s, pid, case["end"])
+        self.assertLess(seconds, 1.0, f"{case['end']} took {seconds:.2f} s to end the saver")
+        self.assertEqual(self.windows_shown(), [], "a saver window stayed on the screen")
+        if "wrapper" not in case or case["wrapper"](s.dir)[0] != "strace":
+            expected = -signal.SIGTERM if case["end"] == "SIGTERM" else 0
+            self.assertEqual(s.proc.wait(5), expected)
+        self.assertNotIn("Aborted", self.stderr(s))
+        self.assertEqual(s.trace()[-1][1], "exit", "it did not end through its clean-up")
+        s.stop()
+
+        # The next launch, in the same runtime directory, is not locked out.
+        after = Saver(PROGRAM, self.pictures(small_set), self.x.display, runtime=runtime)
+        self.addCleanup(after.stop)
+        after.start()
+        after.wait_for("tick", 1)
+        self.assertIsNone(after.proc.poll(), "the next launch did not keep running")
+        after.stop()
+        self.x.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
