@@ -217,6 +217,7 @@ class Idle(SwayCase):
         try:
             self.assertTrue(wait_until(lambda: self.sway.screenshot().colours(0, 0, W, 30) == {BLACK}, 6))
             self.assertTrue(wait_until(lambda: self.processes("swaylock"), 8), "swayidle did not start the lock")
+            idle.kill()  # no second lock or saver from here on
             time.sleep(1)
             # This compositor shows overlay surfaces in the order they came: the saver stays
             # on top, and the lock takes the keys.
