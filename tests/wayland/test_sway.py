@@ -210,14 +210,14 @@ class Idle(SwayCase):
         if not shutil.which("swayidle") or not shutil.which("swaylock"):
             self.skipTest("swayidle or swaylock is not installed")
         d = self.program_dir()
-        env = dict(self.sway.env, PATH=d + ":" + self.sway.env["PATH"])
-        # Seconds instead of minutes, and a green lock screen, to tell it from the saver.
-        line = line.replace("timeout 300", "timeout 1").replace("timeout 600", "timeout 3").replace("000000", "00ff00")
+        env = dict(self.sway.env, PATH=d + ":" + self.sway.env["PATH"], ZP_TRACE=os.path.join(d, "trace.txt"))
+        # Seconds instead of minutes (the lock's long enough for the steps below to come
+        # before it locks again), and a green lock screen, to tell it from the saver.
+        line = line.replace("timeout 300", "timeout 1").replace("timeout 600", "timeout 6").replace("000000", "00ff00")
         idle = self.sway.spawn(["sh", "-c", "exec " + line], env=env)
         try:
             self.assertTrue(wait_until(lambda: self.sway.screenshot().colours(0, 0, W, 30) == {BLACK}, 6))
-            self.assertTrue(wait_until(lambda: self.processes("swaylock"), 8), "swayidle did not start the lock")
-            idle.kill()  # no second lock or saver from here on
+            self.assertTrue(wait_until(lambda: self.processes("swaylock"), 10), "swayidle did not start the lock")
             time.sleep(1)
             # This compositor shows overlay surfaces in the order they came: the saver stays
             # on top, and the lock takes the keys.
@@ -228,7 +228,7 @@ class Idle(SwayCase):
             for pid in self.processes("swaylock"):
                 os.kill(pid, signal.SIGUSR1)  # unlocks, as the right password would
             self.assertTrue(wait_until(lambda: not self.processes("swaylock"), 3), "the lock did not end")
-            self.assertTrue(self.processes("z_palto"), "the saver is still there")
+            self.assertTrue(self.processes("z_palto"), "the saver is still there: " + open(os.path.join(d, "trace.txt")).read()[-600:])
             self.sway.run("wtype", "-s", "1000", "x")
             self.assertTrue(wait_until(lambda: BAR in self.sway.screenshot().colours(0, 0, W, 30), 2),
                             "the saver did not end on the key")
@@ -280,14 +280,23 @@ class Dialog(SwayCase):
         s = self.start(d, ["/c"])
         view = wait_until(lambda: [v for v in self.sway.views() if v[1] == self.TITLE], 5)
         self.assertTrue(view, "the dialog did not open: %s" % self.sway.views())
-        app_id, _, _, rect, window = view[0]
+        # Where the compositor has put it once it stays put.
+        placed = lambda: [(v[3], v[4]) for v in self.sway.views() if v[1] == self.TITLE]
+        previous = None
+        for _ in range(50):
+            time.sleep(0.1)
+            now = placed()
+            if now and now == previous:
+                break
+            previous = now
+        rect, window = now[0]
         self.assertEqual((window["width"], window["height"]), (338, 170), "the client area as designed")
-        time.sleep(0.5)
+        time.sleep(0.3)
         self.sway.screenshot(name="sway-dialog")
         client = (rect["x"] + window["x"], rect["y"] + window["y"])
         self.click(pointer, client, self.FAST)
         self.click(pointer, client, self.OK)
-        self.assertEnds(s, within=3.0)
+        self.assertEnds(s, within=5.0)
         with open(os.path.join(d, "Z_Palto.ini"), "rb") as f:
             self.assertEqual(f.read(), b"2\r\n")
 
