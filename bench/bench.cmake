@@ -4,16 +4,16 @@ target_link_libraries(zp_bench_pictures PRIVATE Qt6::Gui)
 zp_include_root(zp_bench_pictures PUBLIC bench)
 
 add_executable(zp-bench-frames bench/frame_bench.cpp)
-target_link_libraries(zp-bench-frames PRIVATE zp_headless zp_bench_pictures)
+target_link_libraries(zp-bench-frames PRIVATE zp_headless zp_program zp_bench_pictures)
 
 add_executable(zp-bench-pictures bench/make_pictures.cpp)
 target_link_libraries(zp-bench-pictures PRIVATE zp_bench_pictures)
 
 add_executable(zp-bench-startup bench/startup_bench.cpp)
-target_link_libraries(zp-bench-startup PRIVATE zp_headless zp_bench_pictures Qt6::Gui)
+target_link_libraries(zp-bench-startup PRIVATE zp_headless zp_program zp_bench_pictures Qt6::Gui)
 
 add_executable(zp-bench-memory bench/memory_bench.cpp)
-target_link_libraries(zp-bench-memory PRIVATE zp_headless)
+target_link_libraries(zp-bench-memory PRIVATE zp_headless zp_program)
 
 # Counts the peer's frames by its own buffer swaps (LD_PRELOAD).
 add_library(zp-swap-counter SHARED bench/swap_counter.cpp)

@@ -13,6 +13,7 @@
 
 #include "bench/bench_pictures.h"
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void run(int w, int h, int cycles) {
     o.screenWidth = w;
     o.screenHeight = h;
     o.frameInterval = 16;
-    zp::HeadlessPlatform platform(o);
+    zp::HeadlessPlatform platform(o, zp::ProgramEvents());
     zp::Session& s = platform.start();
 
     std::vector<uint32_t> from(static_cast<size_t>(w) * h, 0xFF336699u), to(from.size());

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     o.screenWidth = w;
     o.screenHeight = h;
     o.frameInterval = 0;  // frames at the events; every transition still keeps and drops its copies
-    zp::HeadlessPlatform platform(o);
+    zp::HeadlessPlatform platform(o, zp::ProgramEvents());
     zp::Session& s = platform.start();
     double decoded = 0;
     for (const auto& b : s.Form1.PicBuf) decoded += 4.0 * b.Width() * b.Height();

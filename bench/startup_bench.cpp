@@ -18,6 +18,7 @@
 
 #include "bench/bench_pictures.h"
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ double startToFirstFrame(const std::string& dir, int w, int h) {
     o.screenWidth = w;
     o.screenHeight = h;
     const auto t0 = Clock::now();
-    zp::HeadlessPlatform platform(o);
+    zp::HeadlessPlatform platform(o, zp::ProgramEvents());
     platform.start();
     const double t = ms(Clock::now() - t0);
     if (platform.presents < 1) std::fprintf(stderr, "zp-bench-startup: no frame was presented\n");

@@ -21,7 +21,7 @@ endfunction()
 
 set(zp_forms_sources
   ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp ui/form1_description.cpp
-  ui/form2.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_file.cpp ui/session.cpp ui/trace.cpp)
+  ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_file.cpp ui/session.cpp ui/trace.cpp)
 set(zp_program_sources
   startup/event_table.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
@@ -66,4 +66,5 @@ target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE Qt6::Gui)
 
 add_library(zp_headless STATIC ${ZP_ROOT}/platform/headless/headless_platform.cpp)
 zp_include_root(zp_headless PUBLIC platform/headless)
-target_link_libraries(zp_headless PUBLIC zp_core PRIVATE zp_qt_decoder)
+# The program to run is handed to it (ProgramEvents()), so it knows none.
+target_link_libraries(zp_headless PUBLIC zp_forms PRIVATE zp_qt_decoder)

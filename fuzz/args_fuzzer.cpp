@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.screenWidth = 64;
     o.screenHeight = 48;
     {
-        zp::HeadlessPlatform platform(o);
+        zp::HeadlessPlatform platform(o, zp::ProgramEvents());
         zp::Session& s = platform.start();
         FUZZ_CHECK(!platform.ended);
         FUZZ_CHECK(s.dialogShown() == configure);
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     o.runningCopies = 2;
-    zp::HeadlessPlatform second(o);
+    zp::HeadlessPlatform second(o, zp::ProgramEvents());
     zp::Session& s = second.start();
     FUZZ_CHECK(second.ended && !s.saverShown() && !s.dialogShown());
     return 0;

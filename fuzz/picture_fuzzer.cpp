@@ -4,8 +4,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/qt/qt_image_decoder.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/qt/qt_image_decoder.h"
+#include "startup/program_events.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "ui/image_loader.h"
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.screenHeight = 72;
     o.frameInterval = 250;
     o.loadInBackground = size % 2;  // both ways the desktop and the others load
-    zp::HeadlessPlatform platform(o);
+    zp::HeadlessPlatform platform(o, zp::ProgramEvents());
     zp::Session& s = platform.start();
     platform.waitForPictures();
     FUZZ_CHECK(s.saverShown());

@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless_platform.h"
 #include "settings/speed_file.h"
+#include "startup/program_events.h"
 
 namespace {
 
@@ -21,14 +22,14 @@ void checkRead(const std::string& dir, const uint8_t* data, size_t size) {
     run.programDirectory = dir;
     run.screenWidth = 64;
     run.screenHeight = 48;
-    zp::HeadlessPlatform saver(run);
+    zp::HeadlessPlatform saver(run, zp::ProgramEvents());
     zp::Session& s = saver.start();
     FUZZ_CHECK(s.saverShown());
     FUZZ_CHECK(saver.session().Form1.TickInterval == expectedInterval(first));
 
     zp::HeadlessPlatform::Options configure = run;
     configure.argumentText = "/c";
-    zp::HeadlessPlatform dialog(configure);
+    zp::HeadlessPlatform dialog(configure, zp::ProgramEvents());
     zp::Session& d = dialog.start();
     FUZZ_CHECK(d.dialogShown());
     const int option = first == '0' ? 0 : first == '2' ? 2 : 1;

@@ -20,7 +20,4 @@ void FXImage_MouseMove(Program& p, int16_t Index, int16_t Button, int16_t Shift,
 void FXImage_Mask_MouseMove(Program& p, int16_t Button, int16_t Shift, float X, float Y);
 void Form1_Unload(Program& p, int16_t& Cancel);
 
-// The program's handlers, by window event.
-const EventTable& ProgramEvents();
-
 }  // namespace zp

@@ -1,3 +1,4 @@
+#include "startup/program_events.h"
 #include "tests/fixture.h"
 
 #include <QBuffer>
@@ -116,7 +117,7 @@ HeadlessPlatform::Options optionsFor(const TempDir& dir, std::string args, int w
 }  // namespace
 
 Saver::Saver(const TempDir& dir, std::string args, int width, int height, int copies)
-    : platform(optionsFor(dir, std::move(args), width, height, copies)), session(platform.start()) {}
+    : platform(optionsFor(dir, std::move(args), width, height, copies), ProgramEvents()), session(platform.start()) {}
 
 uint32_t Saver::pixel(int x, int y) const {
     const Image& f = session.frame();

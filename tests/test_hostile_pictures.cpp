@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "startup/program_events.h"
 #include "tests/fixture.h"
 #include "ui/image_loader.h"
 
@@ -58,7 +59,7 @@ TEST(HostilePictures, LoadAsTheEmptyPicture) {
         {"jpeg start only", std::string("\xFF\xD8\xFF", 3)},
     };
     TempDir dir;
-    HeadlessPlatform platform({});
+    HeadlessPlatform platform({}, ProgramEvents());
     for (const auto& c : cases) {
         writeFile(dir / "p.dat", c.bytes);
         const Picture p = loadPicture(platform, (dir / "p.dat").string());
@@ -70,7 +71,7 @@ TEST(HostilePictures, LoadAsTheEmptyPicture) {
 
 TEST(HostilePictures, DecodeByContentWhateverTheName) {
     TempDir dir;
-    HeadlessPlatform platform({});
+    HeadlessPlatform platform({}, ProgramEvents());
     for (const char* format : {"PNG", "BMP", "JPEG", "GIF"}) {
         writeFile(dir / "picture.dat", solidPicture(21, 13, 0x0080FF, format));
         const Picture p = loadPicture(platform, (dir / "picture.dat").string());
@@ -81,7 +82,7 @@ TEST(HostilePictures, DecodeByContentWhateverTheName) {
 
 TEST(HostilePictures, NotAFileLoadsEmpty) {
     TempDir dir;
-    HeadlessPlatform platform({});
+    HeadlessPlatform platform({}, ProgramEvents());
     fs::create_directory(dir / "dir.dat");
     fs::create_symlink(dir / "nowhere", dir / "dangling.dat");
     for (const char* name : {"dir.dat", "dangling.dat", "missing.dat"})
@@ -106,7 +107,7 @@ TEST(HostilePictures, EachPictureLeftOutIsToldOnceWithWhy) {
         {"huge.dat", kUndecodable},
         {"good.dat", ""},
     };
-    HeadlessPlatform platform({});
+    HeadlessPlatform platform({}, ProgramEvents());
     for (const auto& c : cases) {
         const std::string path = (dir / c.name).string();
         ::testing::internal::CaptureStderr();

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "startup/program_events.h"
 #include "tests/fixture.h"
 
 namespace zp::test {
@@ -30,7 +31,7 @@ struct InstalledCopy : ::testing::Test {
         o.userSettingsDirectory = userDir().string();
         o.settingsFile = file;
         o.speedForThisRun = speed;
-        auto p = std::make_unique<HeadlessPlatform>(o);
+        auto p = std::make_unique<HeadlessPlatform>(o, ProgramEvents());
         p->start();
         return p;
     }
@@ -112,7 +113,7 @@ TEST(PortableCopy, KeepsItsSettingsNextToTheProgramWhateverTheUserDirectory) {
     o.programDirectory = data.str();
     o.argumentText = "/c";
     o.userSettingsDirectory = (home / "z_palto").string();  // known, but not for this copy
-    HeadlessPlatform p(o);
+    HeadlessPlatform p(o, ProgramEvents());
     p.start();
     EXPECT_TRUE(p.dialogChecked[kSlow]);
     p.session().dialogClicked(kFast);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     options.argumentText = args.value_or("");
     options.screenWidth = width;
     options.screenHeight = height;
-    zp::HeadlessPlatform platform(options);
+    zp::HeadlessPlatform platform(options, zp::ProgramEvents());
     zp::Session& session = platform.start();
     if (!session.saverShown()) {
         std::fprintf(stderr, "z_palto-render: the program did not start the saver with argument text \"%s\"\n",

@@ -22,7 +22,7 @@ struct FontDescription {
 // its container (the client area, or the frame it sits in).
 struct ControlDescription {
     int id = 0;              // position in the description, also the native widget's id
-    std::string name;        // "opt_Speed"
+    std::string name;        // the name the program knows it by
     int index = -1;          // element of a control array, -1 for a plain control
     ControlKind kind = ControlKind::PushButton;
     std::string caption;     // UTF-8

@@ -36,7 +36,4 @@ struct Form2 {
     void Show() { if (host) host->showDialog(); }
 };
 
-// Binds the named controls of a Form2 to the ids of its description.
-void bindForm2(Form2& f, DialogHost* host);
-
 }  // namespace zp

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -52,8 +53,21 @@ protected:
     ~Program() = default;
 };
 
-// The program's handlers, by window event. A null entry is an event without a handler.
+// A click on a dialog control, by the control's name; the index is the element of a control
+// array (-1 for a plain control).
+struct ControlClick {
+    std::string_view control;
+    void (*handler)(Program&, int16_t Index) = nullptr;
+};
+
+// The program's handlers, by window event, and what the forms layer needs to know of the
+// program by name. A null entry is an event without a handler.
 struct EventTable {
+    // The program's module, as GetModuleHandle knows it (any case).
+    std::string_view ModuleName;
+    // The step a tick of Timer1 carries out, for the trace.
+    int (*TickStep)(const Program&) = nullptr;
+
     void (*Form1_Load)(Program&) = nullptr;
     void (*Form1_Unload)(Program&, int16_t& Cancel) = nullptr;
     // The window's size, or the size of a picture the layout uses, has changed.
@@ -67,10 +81,10 @@ struct EventTable {
     void (*FXImage_TransitionDone)(Program&, int16_t Index) = nullptr;
     void (*FXImage_Mask_TransitionDone)(Program&) = nullptr;
     void (*Form2_Load)(Program&) = nullptr;
-    void (*opt_Speed_Click)(Program&, int16_t Index) = nullptr;
-    void (*cmd_OK_Click)(Program&) = nullptr;
-    void (*cmd_Cancel_Click)(Program&) = nullptr;
+    std::vector<ControlClick> Clicks;
     const DialogDescription& (*Form2_Description)() = nullptr;
+    // Binds the dialog's named controls to the ids of its description.
+    void (*Form2_Bind)(Form2&, DialogHost*) = nullptr;
 };
 
 }  // namespace zp

@@ -152,7 +152,7 @@ void Session::deliverDue(int64_t now) {
         } else {
             eventTime_ = now - due > kMaxLateMs ? now : due;
             Form1.Timer1.ticked(eventTime_);
-            trace("tick", Form1.Phase + 1, due, now);
+            trace("tick", events_.TickStep ? events_.TickStep(*this) : 0, due, now);
             if (events_.Timer1_Timer) events_.Timer1_Timer(*this);
         }
     }
@@ -297,7 +297,7 @@ int16_t Session::GetModuleHandle(std::string_view moduleName) {
         for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return out;
     };
-    return lower(moduleName) == "z_palto.scr" ? 1 : 0;
+    return !events_.ModuleName.empty() && lower(moduleName) == lower(events_.ModuleName) ? 1 : 0;
 }
 
 int16_t Session::GetModuleUsage(int16_t module) {
@@ -331,7 +331,7 @@ void Session::LoadForm2() {
     if (form2Loaded_ || ended_) return;
     Form2 = zp::Form2{};
     if (events_.Form2_Description) Form2.description = events_.Form2_Description();
-    bindForm2(Form2, this);
+    if (events_.Form2_Bind) events_.Form2_Bind(Form2, this);
     checked_.assign(Form2.description.controls.size(), false);
     form2Loaded_ = true;
     if (events_.Form2_Load) events_.Form2_Load(*this);
@@ -387,8 +387,7 @@ void Session::selectOnFocus(int id) {
     const ControlDescription& c = Form2.description.controls[id];
     if (c.kind != ControlKind::OptionButton || checked_[id]) return;
     select(id);
-    if (events_.opt_Speed_Click && c.name == "opt_Speed")
-        events_.opt_Speed_Click(*this, static_cast<int16_t>(c.index));
+    runClick(c);
 }
 
 // Option buttons form one group per container: selecting one clears the others.
@@ -419,6 +418,15 @@ void Session::dialogKey(DialogKey key) {
     if (answer.click && !ended_) click(*answer.click);
 }
 
+// The program's click handler for the control, found by its name.
+void Session::runClick(const ControlDescription& c) {
+    for (const ControlClick& click : events_.Clicks)
+        if (click.control == c.name && click.handler) {
+            click.handler(*this, static_cast<int16_t>(c.index));
+            return;
+        }
+}
+
 void Session::click(int id) {
     const ControlDescription& c = Form2.description.controls[id];
     if (c.kind == ControlKind::OptionButton) {
@@ -426,8 +434,7 @@ void Session::click(int id) {
         selectOnFocus(id);
     } else if (c.kind == ControlKind::PushButton) {
         focused_ = id;
-        if (c.name == "cmd_OK" && events_.cmd_OK_Click) events_.cmd_OK_Click(*this);
-        else if (c.name == "cmd_Cancel" && events_.cmd_Cancel_Click) events_.cmd_Cancel_Click(*this);
+        runClick(c);
     }
 }
 

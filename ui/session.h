@@ -116,6 +116,7 @@ private:
     void afterEvent();
 
     void click(int id);
+    void runClick(const ControlDescription& c);
     void selectOnFocus(int id);
     void select(int id);
 

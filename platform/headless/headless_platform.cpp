@@ -1,14 +1,14 @@
 #include "platform/headless/headless_platform.h"
 
 #include "platform/qt/qt_image_decoder.h"
-#include "startup/form1_events.h"
 
 #include <chrono>
 #include <thread>
 
 namespace zp {
 
-HeadlessPlatform::HeadlessPlatform(Options options) : options_(std::move(options)) {}
+HeadlessPlatform::HeadlessPlatform(Options options, const EventTable& program)
+    : options_(std::move(options)), program_(program) {}
 
 HeadlessPlatform::~HeadlessPlatform() {
     // The decoder records into this object: let a load still running finish first.
@@ -29,7 +29,7 @@ void HeadlessPlatform::waitForPictures() {
 }
 
 Session& HeadlessPlatform::start() {
-    session_ = std::make_unique<Session>(*this, ProgramEvents());
+    session_ = std::make_unique<Session>(*this, program_);
     session_->start();
     return *session_;
 }

@@ -32,7 +32,8 @@ public:
         std::string speedForThisRun;
     };
 
-    explicit HeadlessPlatform(Options options);
+    // `program` is the program to run: its handlers, by window event (ProgramEvents()).
+    HeadlessPlatform(Options options, const EventTable& program);
     // Waits for pictures still loading in the background (a test's convenience; the
     // session itself never waits).
     ~HeadlessPlatform() override;
@@ -96,6 +97,7 @@ private:
     void takeArrivedPictures();
 
     Options options_;
+    const EventTable& program_;
     std::atomic<bool> arrived_{false};
     std::unique_ptr<Session> session_;
     int64_t clock_ = 0;

@@ -4,8 +4,11 @@
 namespace zp::qt {
 
 // The count of running copies, per user: an exclusive flock on a lock file in
-// $XDG_RUNTIME_DIR (or /tmp/z_palto-UID), held for as long as this process lives. The
-// kernel drops the lock with the process, so a killed copy never leaves it held.
+// $XDG_RUNTIME_DIR (or /tmp/z_palto-UID.lock), held for as long as this process lives. The
+// kernel drops the lock with the process, so a killed copy never leaves it held. The file
+// is used only if it is a regular file of the user's own that nobody else may open; a
+// name taken by someone else sends the lock to /tmp/z_palto-UID/ (the user's, mode 0700),
+// or, failing that, the saver runs without one. Nobody else can hold it.
 class SingleCopyLock {
 public:
     SingleCopyLock() = default;

@@ -14,6 +14,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/wayland/wayland_display.h"
+#include "startup/program_events.h"
 #include "ui/trace.h"
 
 namespace {
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
-    const int status = platform.run();
+    const int status = platform.run(zp::ProgramEvents());
     // The windows are gone and the pointer is back. A termination signal now ends the
     // process by that very signal, as the sender expects.
     const int signal = zp::qt::TerminationSignals::received();

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/qt/qt_image_decoder.h"
-#include "platform/x11/saver_window.h"
-#include "platform/qt/settings_dialog.h"
 #include "platform/posix/termination_signals.h"
+#include "platform/qt/qt_image_decoder.h"
+#include "platform/qt/settings_dialog.h"
+#include "platform/x11/saver_window.h"
 #include "platform/x11/x11_window.h"
-#include "startup/form1_events.h"
 
 namespace zp::qt {
 
@@ -59,14 +58,14 @@ QtPlatform::~QtPlatform() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-int QtPlatform::run() {
+int QtPlatform::run(const EventTable& program) {
     if (commandLine_.hostWindow && !hostWindow_) {
         std::fprintf(stderr, "z_palto: there is no window 0x%lx to draw into\n", *commandLine_.hostWindow);
         return 1;
     }
     TerminationSignals terminations;
     connect(&terminations, &TerminationSignals::terminationRequested, this, [this] { terminate(); });
-    session_ = std::make_unique<Session>(*this, ProgramEvents());
+    session_ = std::make_unique<Session>(*this, program);
     session_->start();
     if (ended_) return exitStatus_;
     QApplication::exec();

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/posix/process_info.h"
-#include "platform/qt/command_line.h"
-#include "platform/x11/saver_window.h"
-#include "platform/x11/shared_frame_memory.h"
 #include "platform/posix/single_copy.h"
+#include "platform/qt/command_line.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_saver.h"
+#include "platform/x11/saver_window.h"
+#include "platform/x11/shared_frame_memory.h"
 #include "ui/fitted_frame.h"
 #include "ui/platform.h"
 #include "ui/session.h"
@@ -40,7 +40,7 @@ public:
     ~QtPlatform() override;
 
     // Starts the program and runs it to its end; returns the exit status.
-    int run();
+    int run(const EventTable& program);
 
     // Platform
     int64_t now() override;

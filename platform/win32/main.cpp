@@ -9,6 +9,7 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
+#include "startup/program_events.h"
 
 namespace {
 
@@ -50,5 +51,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const zp::win32::Request request = zp::win32::parseRequest(zp::win32::argumentText(commandLine, selfPaths()));
     if (request.mode == zp::win32::Request::Mode::Refused) return zp::win32::kRefusedRequestStatus;
     zp::win32::Win32Platform platform(instance, request);
-    return platform.run();
+    return platform.run(zp::ProgramEvents());
 }

@@ -11,7 +11,6 @@
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
 #include "ui/trace.h"
-#include "startup/form1_events.h"
 
 namespace zp::win32 {
 
@@ -32,10 +31,10 @@ Win32Platform::Win32Platform(HINSTANCE instance, Request request) : instance_(in
 
 Win32Platform::~Win32Platform() = default;
 
-int Win32Platform::run() {
+int Win32Platform::run(const EventTable& program) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     thread_ = GetCurrentThreadId();
-    session_ = std::make_unique<Session>(*this, ProgramEvents());
+    session_ = std::make_unique<Session>(*this, program);
     session_->start();
     holdFineTimer(session_->transitionRunning());
     loop();

@@ -20,7 +20,7 @@ public:
     Win32Platform(HINSTANCE instance, Request request);
     ~Win32Platform() override;
 
-    int run();  // returns only if the session never ends the program itself
+    int run(const EventTable& program);  // returns only if the session never ends the program itself
 
     int64_t now() override;
     void wakeAt(int64_t ms) override { wake_ = ms; }

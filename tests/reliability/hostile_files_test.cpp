@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -111,7 +112,7 @@ std::string runCycles(const std::string& dir, const std::string& target, bool ma
     o.screenWidth = 160;
     o.screenHeight = 120;
     o.frameInterval = 40;
-    HeadlessPlatform platform(o);
+    HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     if (!s.saverShown()) return "the saver did not start";
 
@@ -234,7 +235,7 @@ std::string checkSettings(const std::string& dir, char speed) {
     o.screenWidth = 160;
     o.screenHeight = 120;
     {
-        HeadlessPlatform platform(o);
+        HeadlessPlatform platform(o, ProgramEvents());
         Session& s = platform.start();
         if (!s.saverShown()) return "the saver did not start";
         if (s.Form1.TickInterval != intervalOf(speed)) return "interval " + std::to_string(s.Form1.TickInterval);
@@ -242,7 +243,7 @@ std::string checkSettings(const std::string& dir, char speed) {
         if (s.Form1.Phase != 1 || platform.ended) return "no whole cycle";
     }
     o.argumentText = "/c";
-    HeadlessPlatform platform(o);
+    HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     if (!s.dialogShown()) return "the dialog did not show";
     const int option = speed == '0' ? 0 : speed == '2' ? 2 : 1;

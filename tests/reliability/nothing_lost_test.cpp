@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -33,7 +34,7 @@ std::string pressOkAndCheck(const std::string& dir, int expectedErrno) {
     HeadlessPlatform::Options o;
     o.programDirectory = dir;
     o.argumentText = "/c";
-    HeadlessPlatform platform(o);
+    HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     if (!s.dialogShown()) return "no dialog";
     s.dialogClicked(s.Form2.opt_Speed[2].id);
@@ -127,7 +128,7 @@ TEST(NothingLost, DirectoryInTheSettingsFilesPlace) {
     HeadlessPlatform::Options o;
     o.programDirectory = dir.path();
     o.argumentText = "/c";
-    HeadlessPlatform platform(o);
+    HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     s.dialogClicked(s.Form2.cmd_OK.id);
     ASSERT_EQ(platform.messages.size(), 1u);

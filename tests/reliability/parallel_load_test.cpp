@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -23,7 +24,7 @@ std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
     o.screenWidth = 200;
     o.screenHeight = 150;
     o.loadInBackground = parallel;
-    HeadlessPlatform platform(o);
+    HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     // Pictures that load in the background arrive before the first tick, as they do on the
     // desktop: the layout then follows their sizes.

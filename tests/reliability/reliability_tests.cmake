@@ -8,5 +8,5 @@ add_executable(zp_reliability_tests
   ${CMAKE_SOURCE_DIR}/tests/reliability/support.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
 zp_include_root(zp_reliability_tests PRIVATE tests)
-target_link_libraries(zp_reliability_tests PRIVATE zp_headless GTest::gtest Qt6::Gui)
+target_link_libraries(zp_reliability_tests PRIVATE zp_headless zp_program GTest::gtest Qt6::Gui)
 gtest_discover_tests(zp_reliability_tests TEST_PREFIX reliability. DISCOVERY_MODE PRE_TEST)

@@ -56,7 +56,8 @@ class Saver:
     """A copy of the program in a directory of its own with the pictures of `pictures`
     (a directory) and settings `speed`, started on `display`, traced."""
 
-    def __init__(self, binary, pictures, display, speed="2", args=(), env=None, runtime=None, wrapper=()):
+    def __init__(self, binary, pictures, display, speed="2", args=(), env=None, runtime=None, wrapper=(),
+                 popen_args=None):
         self.dir = tempfile.mkdtemp(prefix="zp-saver-")
         self.own_runtime = runtime is None  # a given runtime directory is shared and stays
         self.runtime = runtime or tempfile.mkdtemp(prefix="zp-run-")
@@ -75,6 +76,7 @@ class Saver:
             self.env.update(env)
         self.args = list(args)
         self.wrapper = list(wrapper)  # a command the program runs under (strace, a shell with ulimit)
+        self.popen_args = popen_args or {}  # more for subprocess.Popen (another user, say)
         self.proc = None
         self.launched_ns = None
 
@@ -82,7 +84,8 @@ class Saver:
         self.launched_ns = time.monotonic_ns()
         self.log = open(os.path.join(self.dir, "stderr.txt"), "wb")
         self.proc = subprocess.Popen([*self.wrapper, os.path.join(self.dir, "z_palto"), *self.args], env=self.env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log,
+                                     **self.popen_args)
         return self
 
     def trace(self):

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/program_events.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -71,7 +72,7 @@ TEST_P(Soak, EveryCycleDrawsTheFirstCyclesFramesAndNothingGrows) {
     o.programDirectory = dir.path();
     o.screenWidth = 320;
     o.screenHeight = 240;
-    HeadlessPlatform platform(o);
+    HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     ASSERT_TRUE(s.saverShown());
     ASSERT_EQ(s.Form1.TickInterval, speed.interval);

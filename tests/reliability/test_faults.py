@@ -4,6 +4,7 @@ key or SIGTERM within a second, stay within its memory budget, and leave the nex
 free to run. One table of cases over one harness (a private Xvfb, a fresh copy of the
 program beside its pictures, its trace)."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -15,8 +16,11 @@ import time
 import unittest
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "qt"))
 from saver_harness import Saver, Xvfb, status_kb  # noqa: E402
+from users import User  # noqa: E402
 
 BIN = os.environ.get("ZP_BIN", "")
 PROGRAM = os.path.join(BIN, "z_palto")
@@ -82,6 +86,14 @@ def program_pid(s):
             pass
         time.sleep(0.01)
     raise RuntimeError("strace started no program")
+
+
+def remove_paths(*paths):
+    for path in paths:
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, True)
+        elif os.path.lexists(path):
+            os.remove(path)
 
 
 def gone(pid):
@@ -214,6 +226,53 @@ class Faults(unittest.TestCase):
         self.assertIsNone(after.proc.poll(), "the next launch did not keep running")
         after.stop()
         self.x.stop()
+
+
+    # Finding 5: another local user takes the lock's name in /tmp (XDG_RUNTIME_DIR unset)
+    # and holds a lock on it; in the second case also the name of the fallback directory.
+    def test_a_lock_another_user_holds_does_not_keep_the_saver_away(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to create the two users")
+        base = tempfile.mkdtemp(prefix="zp-users-")
+        self.addCleanup(shutil.rmtree, base, True)
+        victim, other = User(self, base), User(self, base)
+        lock = f"/tmp/z_palto-{victim.uid}.lock"
+        fallback = f"/tmp/z_palto-{victim.uid}"
+        for case in ("lock file taken", "lock file and its fallback directory taken"):
+            with self.subTest(case), contextlib.ExitStack() as done:
+                done.callback(remove_paths, lock, fallback, f"/tmp/runtime-{victim.name}")
+                if case != "lock file taken":
+                    os.mkdir(fallback, 0o777)
+                    os.chown(fallback, other.uid, other.gid)
+                    os.chmod(fallback, 0o777)
+                holder = subprocess.Popen(
+                    ["/usr/bin/python3", "-c",
+                     "import fcntl, os, sys, time\n"
+                     "fd = os.open(sys.argv[1], os.O_CREAT | os.O_RDWR, 0o666); os.fchmod(fd, 0o666)\n"
+                     "fcntl.flock(fd, fcntl.LOCK_EX); print('held', flush=True); time.sleep(600)", lock],
+                    stdout=subprocess.PIPE, text=True, **other.popen_args())
+                done.callback(holder.stdout.close)
+                done.callback(holder.wait)
+                done.callback(holder.kill)
+                self.assertEqual(holder.stdout.readline().strip(), "held")
+
+                x = Xvfb(640, 480)
+                done.callback(x.stop)
+                s = Saver(PROGRAM, self.pictures(small_set), x.display, popen_args=victim.popen_args())
+                done.callback(s.stop)
+                s.env.pop("XDG_RUNTIME_DIR")
+                s.env.update(USER=victim.name, LOGNAME=victim.name)
+                subprocess.run(["chown", "-R", f"{victim.uid}:{victim.gid}", s.dir], check=True)
+                os.chmod(s.dir, 0o755)
+                s.start()
+                s.wait_for("tick", 1)
+                self.assertIsNone(s.proc.poll(), "the saver ended because of the other user's lock")
+                start = time.monotonic()
+                subprocess.run(["xdotool", "key", "a"], env=dict(os.environ, DISPLAY=x.display), check=True)
+                self.assertEqual(s.proc.wait(5), 0)
+                self.assertLess(time.monotonic() - start, 1.0)
+                # The other user's file is as it was: nobody's lock was taken away.
+                self.assertEqual(os.stat(lock).st_uid, other.uid)
 
 
 if __name__ == "__main__":

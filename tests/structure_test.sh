@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The layers as the code must keep them: the forms layer (ui/) knows no program and no
+# platform, only platform/ has system conditionals, and a platform reaches the program only
+# through its main.cpp. Each rule prints the lines that break it.
+set -uo pipefail
+root=$1
+cd "$root"
+failed=0
+rule() {  # rule DESCRIPTION OUTPUT
+  if [ -n "$2" ]; then echo "broken: $1"; echo "$2"; failed=1; fi
+}
+sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
+
+rule "ui/ includes the program or a platform" \
+  "$(sources ui | xargs grep -nE '#include "(startup|animation|settings|platform)/' || true)"
+rule "system conditionals outside platform/" \
+  "$(sources ui startup animation settings tools tests bench fuzz | xargs grep -nE '#if(def|ndef)? .*_WIN32|defined\(_WIN32\)' || true)"
+rule "a platform reaches the program other than through its main.cpp" \
+  "$(sources platform | grep -v '/main\.cpp$' | xargs grep -nE '#include "(startup|animation|settings)/' || true)"
+rule "the forms layer names the program's module or dialog controls" \
+  "$(sources ui | xargs grep -nE '"(z_palto\.scr|opt_Speed|cmd_OK|cmd_Cancel|Frame1)"' || true)"
+rule "an include root that opens the whole tree" \
+  "$(grep -rnE 'include_directories\([^)]*\$\{CMAKE_SOURCE_DIR\}\)' --include='*.cmake' --include=CMakeLists.txt . | grep -v '^./build' || true)"
+rule "a suite added through an include that may be missing" \
+  "$(grep -rnE 'include\([^)]*OPTIONAL' --include='*.cmake' --include=CMakeLists.txt . | grep -v '^./build' || true)"
+
+[ "$failed" = 0 ] && echo "structure: every rule holds"
+exit "$failed"
