@@ -1,0 +1,177 @@
+// The incremental compositor against composing every frame from scratch, over random runs of
+// visibility changes, pictures, moves and clock steps; and the vector blend against the
+// per-pixel one.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+#include "ui/blend.h"
+#include "ui/compositor.h"
+#include "ui/form1.h"
+
+namespace zp::test {
+namespace {
+
+// The clock the controls start their transitions from.
+struct Clock final : EventClock {
+    int64_t now = 0;
+    int64_t eventTime() const override { return now; }
+};
+
+// A picture of random size whose every pixel differs, so a pixel drawn from the wrong place
+// shows.
+Picture randomPicture(std::mt19937& rng) {
+    auto out = std::make_shared<Image>();
+    out->width = std::uniform_int_distribution<int>(1, 90)(rng);
+    out->height = std::uniform_int_distribution<int>(1, 70)(rng);
+    out->pixels.resize(static_cast<size_t>(out->width) * out->height);
+    const uint32_t seed = rng();
+    for (size_t i = 0; i < out->pixels.size(); ++i)
+        out->pixels[i] = 0xFF000000u | ((seed + static_cast<uint32_t>(i) * 2654435761u) & 0xFFFFFF);
+    return out;
+}
+
+// The window as the program builds it, with the session's stacking order.
+struct Window {
+    Clock clock;
+    Compositor compositor;
+    Form1 form;
+    std::array<FXImageControl*, 6> bottomToTop{};
+
+    explicit Window(int width, int height) {
+        makeForm1(form);
+        auto& f = form.FXImage;
+        bottomToTop = {&f[0], &f[1], &f[3], &f[4], &f[2], &form.FXImage_Mask};
+        for (FXImageControl* c : bottomToTop) c->attach(&clock, &compositor);
+        compositor.resize(width, height);
+    }
+
+    // What the session does for a frame at the clock's time.
+    void frame() {
+        for (FXImageControl* c : bottomToTop)
+            if (c->transitioning() && c->transitionEnd() <= clock.now) c->finishTransition();
+        for (FXImageControl* c : bottomToTop)
+            if (c->Visible() && c->transitioning()) compositor.animate(c->bounds());
+        if (compositor.dirty()) compositor.compose(std::span<const FXImageControl* const>(bottomToTop.data(), 6), clock.now);
+        for (FXImageControl* c : bottomToTop) c->framePresented();
+    }
+
+    // The same frame drawn from nothing: black, then every shown control bottom up.
+    Image fromScratch() const {
+        Image ref;
+        ref.width = compositor.frame().width;
+        ref.height = compositor.frame().height;
+        ref.pixels.assign(static_cast<size_t>(ref.width) * ref.height, 0xFF000000u);
+        const Rect all{0, 0, ref.width, ref.height};
+        for (const FXImageControl* c : bottomToTop)
+            if (c->Visible()) c->draw(ref, all, clock.now);
+        return ref;
+    }
+};
+
+TEST(CompositorProperty, EveryFrameEqualsTheFrameDrawnFromScratch) {
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        Window w(seed % 2 ? 320 : 257, seed % 3 ? 240 : 181);
+        auto pick = [&] { return w.bottomToTop[std::uniform_int_distribution<int>(0, 5)(rng)]; };
+        for (FXImageControl* c : w.bottomToTop) c->setVisible(true);
+        std::string history;
+        for (int step = 0; step < 250; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 9)(rng);
+            FXImageControl* c = pick();
+            if (action <= 2) {
+                c->setPicture(randomPicture(rng));
+                history += "P";
+            } else if (action == 3) {
+                c->setPicture(nullptr);
+                history += "0";
+            } else if (action <= 5) {
+                c->setVisible(!c->Visible());
+                history += "V";
+            } else if (action == 6) {
+                // Into a small corner, where the controls lie over and inside each other, or
+                // partly off the window's edge.
+                c->setLeft(std::uniform_int_distribution<int>(-20, 80)(rng) + 0.5f);
+                c->setTop(static_cast<float>(std::uniform_int_distribution<int>(-20, 60)(rng)));
+                history += "M";
+            } else {
+                // Short steps land inside transitions, long ones past their ends.
+                w.clock.now += action == 9 ? std::uniform_int_distribution<int>(500, 4000)(rng)
+                                           : std::uniform_int_distribution<int>(1, 120)(rng);
+                history += "t";
+            }
+            w.frame();
+            const Image ref = w.fromScratch();
+            const Image& got = w.compositor.frame();
+            size_t wrong = 0;
+            while (wrong < ref.pixels.size() && got.pixels[wrong] == ref.pixels[wrong]) ++wrong;
+            ASSERT_EQ(wrong, ref.pixels.size())
+                << "step " << step << " (" << history << ") at t " << w.clock.now << ": pixel ("
+                << wrong % ref.width << ", " << wrong / ref.width << ") is " << std::hex << got.pixels[wrong]
+                << ", from scratch " << ref.pixels[wrong];
+        }
+    }
+}
+
+#if defined(__SSE2__)
+TEST(Blend, FourAtOnceEqualsOneByOneForEveryCoverage) {
+    std::mt19937 rng(7);
+    for (int a = 0; a < 256; ++a) {
+        for (int round = 0; round < 64; ++round) {
+            alignas(16) uint32_t under[4], src[4], got[4];
+            for (int k = 0; k < 4; ++k) { under[k] = rng() | 0xFF000000u; src[k] = rng() | 0xFF000000u; }
+            if (round == 0) { under[0] = 0xFF000000u; src[0] = 0xFFFFFFFFu; }  // the extremes
+            const __m128i cover = _mm_set1_epi8(static_cast<char>(a));
+            _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                            blend4(_mm_load_si128(reinterpret_cast<const __m128i*>(under)),
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(src)), cover));
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(got[k], blendPixel(under[k], src[k], static_cast<uint32_t>(a)))
+                    << "coverage " << a << ", under " << std::hex << under[k] << ", new " << src[k];
+        }
+    }
+}
+#endif
+
+// A whole row: the vector path (runs copied, coverage looked up or computed) gives what the
+// per-pixel rule gives, for every kind of coverage table, row length and both places of
+// `under` (a copy, or the row itself).
+TEST(Blend, RowsEqualThePerPixelRule) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        uint8_t cover[256];
+        const int kind = round % 4;
+        const int start = std::uniform_int_distribution<int>(-20, 530)(rng);
+        for (int r = 0; r < 256; ++r) {
+            if (kind == 0) cover[r] = static_cast<uint8_t>(std::clamp(start - r, 0, 255));  // a unit ramp
+            else if (kind == 1) cover[r] = static_cast<uint8_t>(rng());                       // anything
+            else if (kind == 2) cover[r] = r < start / 2 ? 255 : 0;                           // hard edge
+            else cover[r] = static_cast<uint8_t>(std::clamp((start - r) * 3, 0, 255));         // steeper ramp
+        }
+        const CoverSplit split = splitCover(cover);
+        const int n = std::uniform_int_distribution<int>(0, 100)(rng);
+        std::vector<uint32_t> under(n), src(n), dst(n), expected(n);
+        std::vector<uint8_t> rank(n);
+        // Ranks in runs, as reveal maps have them, so the copied runs are met too.
+        int value = std::uniform_int_distribution<int>(0, 255)(rng);
+        for (int i = 0; i < n; ++i) {
+            if (i % 16 == 0 && rng() % 2) value = std::uniform_int_distribution<int>(0, 255)(rng);
+            rank[i] = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : value);
+            under[i] = rng() | 0xFF000000u;
+            src[i] = rng() | 0xFF000000u;
+            const uint32_t a = cover[rank[i]];
+            expected[i] = a == 255 ? src[i] : a == 0 ? under[i] : blendPixel(under[i], src[i], a);
+        }
+        blendRow(dst.data(), under.data(), src.data(), rank.data(), cover, split, n);
+        ASSERT_EQ(dst, expected) << "with a copy beneath";
+        std::vector<uint32_t> inPlace = under;
+        blendRow(inPlace.data(), inPlace.data(), src.data(), rank.data(), cover, split, n);
+        ASSERT_EQ(inPlace, expected) << "over the row itself";
+    }
+}
+
+}  // namespace
+}  // namespace zp::test
