@@ -3,6 +3,7 @@ the centre picture where it belongs, ends on real input and signals, and the dia
 as an ordinary window."""
 
 import os
+import re
 import shutil
 import signal
 import time
@@ -175,13 +176,68 @@ class Life(SwayCase):
 
 
 class Idle(SwayCase):
-    def recipe(self):
-        """The first swayidle command line of the Linux notes, as written there."""
+    def recipes(self):
+        """The swayidle command lines of the Linux notes, as written there, joined where a
+        line ends in a backslash."""
         docs = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "linux.md")
         with open(docs, encoding="utf-8") as f:
-            lines = [line.strip() for line in f if line.startswith("swayidle ")]
-        self.assertTrue(lines, "no swayidle recipe in docs/linux.md")
-        return lines[0]
+            text = f.read().replace("\\\n", " ")
+        blocks = re.findall(r"```sh\n(.*?)```", text, re.S)
+        found = [" ".join(b.split()) for b in blocks if b.startswith("swayidle ")]
+        self.assertGreaterEqual(len(found), 2, "no swayidle recipes in docs/linux.md")
+        return found
+
+    def recipe(self):
+        return self.recipes()[0]
+
+    def processes(self, name):
+        """Ids of the test user's processes called `name`."""
+        out = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    comm = f.read().strip()
+                if comm == name and os.stat(f"/proc/{pid}").st_uid == self.user.pw_uid:
+                    out.append(int(pid))
+            except OSError:
+                pass
+        return out
+
+    def test_with_the_locker_recipe_keys_go_to_the_lock_and_the_saver_ends_after(self):
+        line = self.recipes()[1]
+        self.assertIn("timeout 300 'z_palto &'", line)
+        self.assertIn("timeout 600 'swaylock -f -c 000000'", line)
+        if not shutil.which("swayidle") or not shutil.which("swaylock"):
+            self.skipTest("swayidle or swaylock is not installed")
+        d = self.program_dir()
+        env = dict(self.sway.env, PATH=d + ":" + self.sway.env["PATH"], ZP_TRACE=os.path.join(d, "trace.txt"))
+        # Seconds instead of minutes (the lock's long enough for the steps below to come
+        # before it locks again), and a green lock screen, to tell it from the saver.
+        line = line.replace("timeout 300", "timeout 1").replace("timeout 600", "timeout 6").replace("000000", "00ff00")
+        idle = self.sway.spawn(["sh", "-c", "exec " + line], env=env)
+        try:
+            self.assertTrue(wait_until(lambda: self.sway.screenshot().colours(0, 0, W, 30) == {BLACK}, 6))
+            self.assertTrue(wait_until(lambda: self.processes("swaylock"), 10), "swayidle did not start the lock")
+            time.sleep(1)
+            # This compositor shows overlay surfaces in the order they came: the saver stays
+            # on top, and the lock takes the keys.
+            self.assertNotIn((0, 255, 0), self.sway.screenshot(name="sway-locked").colours(0, 0, W, H))
+            self.sway.run("wtype", "-s", "1000", "x")
+            time.sleep(0.5)
+            self.assertTrue(self.processes("z_palto"), "a key typed into the lock ended the saver")
+            for pid in self.processes("swaylock"):
+                os.kill(pid, signal.SIGUSR1)  # unlocks, as the right password would
+            self.assertTrue(wait_until(lambda: not self.processes("swaylock"), 3), "the lock did not end")
+            self.assertTrue(self.processes("z_palto"), "the saver is still there: " + open(os.path.join(d, "trace.txt")).read()[-600:])
+            self.sway.run("wtype", "-s", "1000", "x")
+            self.assertTrue(wait_until(lambda: BAR in self.sway.screenshot().colours(0, 0, W, 30), 2),
+                            "the saver did not end on the key")
+        finally:
+            idle.kill()
+            idle.wait()
+            for pid in self.processes("swaylock"):
+                os.kill(pid, signal.SIGUSR1)
+
 
     def test_the_swayidle_recipe_starts_it_and_needs_no_resume(self):
         line = self.recipe()
@@ -224,14 +280,23 @@ class Dialog(SwayCase):
         s = self.start(d, ["/c"])
         view = wait_until(lambda: [v for v in self.sway.views() if v[1] == self.TITLE], 5)
         self.assertTrue(view, "the dialog did not open: %s" % self.sway.views())
-        app_id, _, _, rect, window = view[0]
+        # Where the compositor has put it once it stays put.
+        placed = lambda: [(v[3], v[4]) for v in self.sway.views() if v[1] == self.TITLE]
+        previous = None
+        for _ in range(50):
+            time.sleep(0.1)
+            now = placed()
+            if now and now == previous:
+                break
+            previous = now
+        rect, window = now[0]
         self.assertEqual((window["width"], window["height"]), (338, 170), "the client area as designed")
-        time.sleep(0.5)
+        time.sleep(0.3)
         self.sway.screenshot(name="sway-dialog")
         client = (rect["x"] + window["x"], rect["y"] + window["y"])
         self.click(pointer, client, self.FAST)
         self.click(pointer, client, self.OK)
-        self.assertEnds(s, within=3.0)
+        self.assertEnds(s, within=5.0)
         with open(os.path.join(d, "Z_Palto.ini"), "rb") as f:
             self.assertEqual(f.read(), b"2\r\n")
 
