@@ -16,6 +16,10 @@ void FXImageControl::setDesignRect(float left, float top, float width, float hei
 }
 
 Rect FXImageControl::bounds() const {
+    if (scaler_) {
+        const double s = scaler_->scale();
+        return {static_cast<int>(std::floor(left_ * s)), static_cast<int>(std::floor(top_ * s)), width_, height_};
+    }
     return {static_cast<int>(std::floor(left_)), static_cast<int>(std::floor(top_)), width_, height_};
 }
 
@@ -42,7 +46,7 @@ void FXImageControl::setPicture(zp::Picture p) {
     damageBounds();
     // Over what the control showed on the screen: nothing if it was hidden until now.
     base_ = onScreen_ ? picture_ : nullptr;
-    picture_ = std::move(p);
+    picture_ = scaler_ ? scaler_->scaled(p) : std::move(p);
     width_ = picture_ ? picture_->width : 0;
     height_ = picture_ ? picture_->height : 0;
     start_ = clock_ ? clock_->eventTime() : 0;

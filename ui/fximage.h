@@ -6,6 +6,7 @@
 #include "ui/effects.h"
 #include "ui/fx_settings.h"
 #include "ui/image.h"
+#include "ui/picture_scaler.h"
 #include "ui/reveal_cache.h"
 #include "ui/surface.h"
 #include "ui/timer.h"
@@ -30,6 +31,8 @@ public:
         sharedReveals_ = reveals;
     }
     void setDesignRect(float left, float top, float width, float height);
+    // Shown smaller than the screen: drawn at the scaler's scale, its pictures shrunk.
+    void setScaler(PictureScaler* scaler) { scaler_ = scaler; }
 
     float Left() const { return left_; }
     float Top() const { return top_; }
@@ -76,6 +79,7 @@ private:
     int64_t start_ = 0;
     int duration_ = 0;
     RevealCache* sharedReveals_ = nullptr;
+    PictureScaler* scaler_ = nullptr;
     std::shared_ptr<const RevealMap> reveal_;
     std::vector<std::shared_ptr<const RevealMap>> reveals_;  // by size; the cycle reuses a few sizes
 };

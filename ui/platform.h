@@ -61,6 +61,10 @@ public:
     virtual bool loadsInBackground() { return false; }
     virtual void picturesArrived() {}
 
+    // The size the saver window shows the screen at: 1, or less for a window smaller than
+    // the screen (a preview), which then composes at its own size.
+    virtual double displayScale() { return 1; }
+
     // The saver window: shown once, covering the screen, then given composed frames.
     // `damage` lists the rectangles of `frame` that changed since the last present.
     virtual void showSaverWindow(int width, int height, bool stayOnTop) = 0;

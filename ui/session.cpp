@@ -52,6 +52,12 @@ void Session::start() {
     for (auto& c : Form1.FXImage) c.attach(this, &compositor_, &reveals_);
     for (auto& b : Form1.PicBuf) b.attach(&images_);
     Form1.PicBuf_Mask.attach(&images_);
+    // A saver window smaller than the screen (a preview) composes at its own size.
+    if (const double scale = platform_.displayScale(); scale > 0 && scale < 1) {
+        scaler_ = std::make_unique<PictureScaler>(scale);
+        Form1.FXImage_Mask.setScaler(scaler_.get());
+        for (auto& c : Form1.FXImage) c.setScaler(scaler_.get());
+    }
 
     App.Path = platform_.programDirectory();
     App.Command = platform_.argumentText();
@@ -70,8 +76,9 @@ void Session::start() {
     laidOutFor_ = picturesLaidOut();
 
     // Run mode: the load handling has returned, so the window shows.
-    const int w = static_cast<int>(std::lround(Form1.Width / Screen.TwipsPerPixelX));
-    const int h = static_cast<int>(std::lround(Form1.Height / Screen.TwipsPerPixelY));
+    const double scale = scaler_ ? scaler_->scale() : 1.0;
+    const int w = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Width / Screen.TwipsPerPixelX) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Height / Screen.TwipsPerPixelY) * scale)));
     compositor_.resize(w, h, platform_.frameMemory());
     platform_.showSaverWindow(w, h, Form1.TopMost);
     saverShown_ = true;

@@ -127,6 +127,7 @@ private:
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
     std::array<float, 4> laidOutFor_{};      // sizes of pictures 0 and 1 at the last layout
     RevealCache reveals_;
+    std::unique_ptr<PictureScaler> scaler_;  // for a saver window smaller than the screen
     Compositor compositor_;
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;

@@ -30,6 +30,7 @@ public:
         std::string userSettingsDirectory;
         std::string settingsFile;
         std::string speedForThisRun;
+        double displayScale = 1;  // below 1: the saver window is a preview, smaller than the screen
     };
 
     // `program` is the program to run: its handlers, by window event (ProgramEvents()).
@@ -79,6 +80,7 @@ public:
         return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile};
     }
     std::string speedForThisRun() override { return options_.speedForThisRun; }
+    double displayScale() override { return options_.displayScale; }
     int runningCopies() override { return options_.runningCopies; }
     void end(int exitStatus) override;
     ScreenMetrics screen() override;

@@ -180,6 +180,16 @@ ScreenMetrics Win32Platform::screen() {
     return m;
 }
 
+// A preview shows the whole screen in its parent's client area, and composes at that size.
+double Win32Platform::displayScale() {
+    if (!preview()) return 1;
+    RECT client{};
+    GetClientRect(reinterpret_cast<HWND>(request_.window), &client);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    if (client.right <= 0 || client.bottom <= 0 || sw <= 0 || sh <= 0) return 1;
+    return std::min({1.0, static_cast<double>(client.right) / sw, static_cast<double>(client.bottom) / sh});
+}
+
 int Win32Platform::showCursor(bool show) {
     if (preview()) return previewCursor_ += show ? 1 : -1;
     return ShowCursor(show ? TRUE : FALSE);

@@ -32,6 +32,7 @@ public:
     [[noreturn]] void end(int exitStatus) override;
     ScreenMetrics screen() override;
     int showCursor(bool show) override;
+    double displayScale() override;
     PictureDecoder pictureDecoder() override;
     bool loadsInBackground() override { return true; }
     void picturesArrived() override;

@@ -16,6 +16,7 @@ if(zp_have_qt_tools)
     test_saver.SingleCopy
     test_saver.TerminationSignals
     test_saver.PictureMessages
+    test_saver.Presenting
     test_dialog.Dialog
     test_command_line.Options
     test_environment.NoDisplay

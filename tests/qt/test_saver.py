@@ -66,6 +66,31 @@ class SaverTimeline(DesktopCase):
         self.assertEqual(self.xs.windows("Form1"), [])
 
 
+class Presenting(DesktopCase):
+    def test_frames_and_exposed_parts_with_and_without_shared_memory(self):
+        # With shared memory the frames are put from where they are composed; without it
+        # (ZP_NO_SHM, as on a remote display) they go over the connection. Either way a
+        # window that covered part of the saver and went leaves the picture there again.
+        for name, env in (("shared", {}), ("plain", {"ZP_NO_SHM": "1"})):
+            with self.subTest(name):
+                p = self.start_saver(self.program_dir(name, speed=b"2\r\n"), env=env)
+                wait_until(lambda: p.elapsed() > 2.8, 4)
+                self.assertEqual(self.xs.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]})
+                over = subprocess.Popen(["xlogo", "-geometry", f"120x80+{CX + 20}+{CY + 20}"], env=self.xs.env(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    self.assertTrue(wait_until(lambda: self.xs.colours(CX, CY, *CENTRE_SIZE) != {COLOURS[0]}, 3),
+                                    "the other window never showed over the saver")
+                finally:
+                    over.kill()
+                    over.wait()
+                self.assertTrue(wait_until(lambda: self.xs.colours(CX, CY, *CENTRE_SIZE) == {COLOURS[0]}, 2),
+                                "the exposed part of the picture was not put back")
+                self.assertEqual(self.xs.colours(CX - 3, CY - 3, 3, 3), {BLACK})
+                self.xs.xdotool("key", "space")
+                self.assertEnds(p)
+
+
 class SaverInput(DesktopCase):
     CASES = [
         ("a letter key", ["key", "x"]),
