@@ -1,10 +1,29 @@
 #include <new>
 
 #include "ui/picture_decoder.h"
+#include "ui/system_files.h"
 
 namespace zp {
 
-// openPictureFile is each system's own (ui/system_files.h).
+namespace {
+
+class DescriptorFile final : public PictureFile {
+public:
+    DescriptorFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+    ~DescriptorFile() override { closeFile(fd_); }
+    int64_t size() const override { return size_; }
+    size_t readAt(int64_t offset, void* into, size_t n) override {
+        if (offset < 0 || offset >= size_) return 0;
+        if (static_cast<int64_t>(n) > size_ - offset) n = static_cast<size_t>(size_ - offset);
+        return readFileAt(fd_, offset, into, n);
+    }
+
+private:
+    int fd_;
+    int64_t size_;
+};
+
+}  // namespace
 
 std::optional<std::vector<uint8_t>> PictureFile::read(int64_t offset, size_t n) {
     try {
@@ -13,6 +32,18 @@ std::optional<std::vector<uint8_t>> PictureFile::read(int64_t offset, size_t n) 
         return bytes;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
+    }
+}
+
+std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
+    int64_t size = 0;
+    const int fd = openRegularFile(path, kMaxImageFileBytes, size);
+    if (fd < 0) return nullptr;
+    try {
+        return std::make_unique<DescriptorFile>(fd, size);
+    } catch (const std::bad_alloc&) {
+        closeFile(fd);
+        return nullptr;
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,5 +22,12 @@ std::string makeOneDirectory(const std::filesystem::path& dir);
 
 // The reason to give when a path that should be a directory is something else.
 std::string notADirectoryReason();
+
+// A regular file of at most maxBytes opened for reading, without waiting on it (a FIFO or a
+// device is refused, not waited for): its descriptor and size, or -1.
+int openRegularFile(const std::string& path, int64_t maxBytes, int64_t& size);
+// Reads up to n bytes at offset (fewer only at an error or the end); the count read.
+size_t readFileAt(int fd, int64_t offset, void* into, size_t n);
+void closeFile(int fd);
 
 }  // namespace zp

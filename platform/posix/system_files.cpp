@@ -9,7 +9,6 @@
 #include <random>
 
 #include "ui/files.h"
-#include "ui/picture_decoder.h"
 #include "ui/program.h"
 #include "ui/system_files.h"
 
@@ -59,49 +58,31 @@ std::string makeOneDirectory(const fs::path& dir) {
 
 std::string notADirectoryReason() { return reasonOf(ENOTDIR); }
 
-namespace {
-
-class DescriptorFile final : public PictureFile {
-public:
-    DescriptorFile(int fd, int64_t size) : fd_(fd), size_(size) {}
-    ~DescriptorFile() override { ::close(fd_); }
-    int64_t size() const override { return size_; }
-    size_t readAt(int64_t offset, void* into, size_t n) override {
-        if (offset < 0 || offset >= size_) return 0;
-        if (static_cast<int64_t>(n) > size_ - offset) n = static_cast<size_t>(size_ - offset);
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd_, static_cast<char*>(into) + done, n - done,
-                                        static_cast<off_t>(offset + static_cast<int64_t>(done)));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<size_t>(got);
-        }
-        return done;
-    }
-
-private:
-    int fd_;
-    int64_t size_;
-};
-
-}  // namespace
-
-std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
+int openRegularFile(const std::string& path, int64_t maxBytes, int64_t& size) {
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
     const int fd = ::open(toPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxImageFileBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    try {
-        return std::make_unique<DescriptorFile>(fd, static_cast<int64_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-        ::close(fd);
-        return nullptr;
-    }
+    size = static_cast<int64_t>(st.st_size);
+    return fd;
 }
+
+size_t readFileAt(int fd, int64_t offset, void* into, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(into) + done, n - done,
+                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+void closeFile(int fd) { ::close(fd); }
 
 }  // namespace zp

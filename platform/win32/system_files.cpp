@@ -8,7 +8,6 @@
 #include <random>
 
 #include "ui/files.h"
-#include "ui/picture_decoder.h"
 #include "ui/program.h"
 #include "ui/system_files.h"
 
@@ -76,48 +75,30 @@ std::string makeOneDirectory(const fs::path& dir) {
 
 std::string notADirectoryReason() { return windowsReason(ERROR_DIRECTORY); }
 
-namespace {
-
-class DescriptorFile final : public PictureFile {
-public:
-    DescriptorFile(int fd, int64_t size) : fd_(fd), size_(size) {}
-    ~DescriptorFile() override { _close(fd_); }
-    int64_t size() const override { return size_; }
-    size_t readAt(int64_t offset, void* into, size_t n) override {
-        if (offset < 0 || offset >= size_) return 0;
-        if (static_cast<int64_t>(n) > size_ - offset) n = static_cast<size_t>(size_ - offset);
-        size_t done = 0;
-        while (done < n) {
-            if (_lseeki64(fd_, offset + static_cast<int64_t>(done), SEEK_SET) < 0) break;
-            const int chunk = static_cast<int>(std::min<size_t>(n - done, 1u << 30));
-            const int got = _read(fd_, static_cast<char*>(into) + done, static_cast<unsigned>(chunk));
-            if (got <= 0) break;
-            done += static_cast<size_t>(got);
-        }
-        return done;
-    }
-
-private:
-    int fd_;
-    int64_t size_;
-};
-
-}  // namespace
-
-std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
+int openRegularFile(const std::string& path, int64_t maxBytes, int64_t& size) {
     const int fd = _wopen(toPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct _stat64 st;
-    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG || st.st_size > kMaxImageFileBytes) {
+    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG || st.st_size > maxBytes) {
         _close(fd);
-        return nullptr;
+        return -1;
     }
-    try {
-        return std::make_unique<DescriptorFile>(fd, static_cast<int64_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-        _close(fd);
-        return nullptr;
-    }
+    size = static_cast<int64_t>(st.st_size);
+    return fd;
 }
+
+size_t readFileAt(int fd, int64_t offset, void* into, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        if (_lseeki64(fd, offset + static_cast<int64_t>(done), SEEK_SET) < 0) break;
+        const int chunk = static_cast<int>(std::min<size_t>(n - done, 1u << 30));
+        const int got = _read(fd, static_cast<char*>(into) + done, static_cast<unsigned>(chunk));
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+void closeFile(int fd) { _close(fd); }
 
 }  // namespace zp
