@@ -50,6 +50,7 @@ QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::Wayland
 
 QtPlatform::~QtPlatform() {
     hostWatch_.reset();
+    saverWatch_.reset();
     waylandSaver_.reset();
     dialog_.reset();
     covers_.clear();
@@ -206,6 +207,10 @@ void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint());
     saver_->cover(QRect(home.topLeft(), QSize(std::max(width, home.width()), std::max(height, home.height()))),
                   stayOnTop, true);
+    // Destroyed or unmapped by another client, the window can no longer be given back by
+    // a key: the saver ends as if the window system had closed it.
+    saverWatch_ = std::make_unique<X11DestroyWatch>(static_cast<unsigned long>(saver_->winId()),
+                                                   [this] { terminate(); }, true);
 }
 
 SaverWindow::Input QtPlatform::saverInput() {

@@ -94,6 +94,7 @@ private:
     QWindow* hostWindow_ = nullptr;  // XScreenSaver's window, when it gave us one
     QSize hostSize_;
     std::unique_ptr<X11DestroyWatch> hostWatch_;  // the program ends with that window
+    std::unique_ptr<X11DestroyWatch> saverWatch_;  // and with its own, taken away by another client
     std::unique_ptr<SaverWindow> saver_;
     std::unique_ptr<FittedFrame> fitted_;  // the frame shrunk for a host smaller than the screen
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors

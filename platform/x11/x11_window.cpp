@@ -8,11 +8,13 @@
 
 namespace zp::qt {
 
-namespace {
-xcb_connection_t* connection() {
+xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+namespace {
+xcb_connection_t* connection() { return x11Connection(); }
 
 double devicePixelRatio() {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -51,14 +53,17 @@ QRect x11WindowGeometry(unsigned long window) {
 
 namespace zp::qt {
 
-X11DestroyWatch::X11DestroyWatch(unsigned long window, std::function<void()> gone)
-    : window_(window), gone_(std::move(gone)) {
+X11DestroyWatch::X11DestroyWatch(unsigned long window, std::function<void()> gone, bool ownWindow)
+    : window_(window), gone_(std::move(gone)), ownWindow_(ownWindow) {
     xcb_connection_t* c = connection();
     if (!c) return;
     // Adds to what this client hears of the window; another client's window keeps its own.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
+    // Qt already hears its own windows' structure (and a new mask would replace its own).
+    if (!ownWindow) {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -69,9 +74,12 @@ X11DestroyWatch::~X11DestroyWatch() {
 bool X11DestroyWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* e = static_cast<const xcb_generic_event_t*>(message);
-    if ((e->response_type & ~0x80) == XCB_DESTROY_NOTIFY &&
-        reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window == window_ && gone_)
-        gone_();
+    const uint8_t type = e->response_type & ~0x80;
+    const bool destroyed =
+        type == XCB_DESTROY_NOTIFY && reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window == window_;
+    const bool unmapped = ownWindow_ && type == XCB_UNMAP_NOTIFY &&
+                          reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window == window_;
+    if ((destroyed || unmapped) && gone_) gone_();
     return false;
 }
 

@@ -5,23 +5,30 @@
 #include <QRect>
 #include <optional>
 
+struct xcb_connection_t;
+
 namespace zp::qt {
+
+// The toolkit's connection to the X server; null when the display is not X.
+xcb_connection_t* x11Connection();
 
 // The geometry of an X window given by its id, in logical pixels; an invalid rectangle
 // when there is no such window or the display is not X.
 QRect x11WindowGeometry(unsigned long window);
 
 // Calls `gone` once the given X window is destroyed, as when XScreenSaver's window goes
-// away without a signal for the program.
+// away without a signal for the program, or, for a window of the program's own
+// (`ownWindow`), also once it is unmapped: another client took it off the screen.
 class X11DestroyWatch final : public QAbstractNativeEventFilter {
 public:
-    X11DestroyWatch(unsigned long window, std::function<void()> gone);
+    X11DestroyWatch(unsigned long window, std::function<void()> gone, bool ownWindow = false);
     ~X11DestroyWatch() override;
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     unsigned long window_;
     std::function<void()> gone_;
+    bool ownWindow_;
 };
 
 // Gives a window a black background of the X server's own, so it shows black from the

@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "qt"))
 from saver_harness import Saver, Xvfb, status_kb  # noqa: E402
 from users import User  # noqa: E402
+from xharness import Xvfb as XServer  # noqa: E402  (one that also reads the pointer's image)
 
 BIN = os.environ.get("ZP_BIN", "")
 PROGRAM = os.path.join(BIN, "z_palto")
@@ -131,6 +132,11 @@ CASES = [
          peak=PICTURE_BUDGET + OVERHEAD, loaded=8),
     dict(name="bomb set padded to 255 MB", pictures=lambda d: picture_set(d, png(8192, 4096), 255 * 1000 * 1000),
          end="key", wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD, loaded=8),
+    # Finding 6: another client destroys or unmaps the saver window; it ends by itself.
+    dict(name="window destroyed by another client", pictures=small_set, end="xdotool windowclose",
+         wait=("tick", 1)),
+    dict(name="window unmapped by another client", pictures=small_set, end="xdotool windowunmap",
+         wait=("tick", 1)),
     dict(name="16-bit bomb set", pictures=lambda d: picture_set(d, png(8192, 4096, 16)), end="SIGTERM",
          wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD + 256 * MIB, loaded=8),
 ]
@@ -156,6 +162,8 @@ class Faults(unittest.TestCase):
         start = time.monotonic()
         if how == "key":
             subprocess.run(["xdotool", "key", "a"], env=self.env, check=True)
+        elif how.startswith("xdotool"):
+            subprocess.run(["xdotool", how.split()[1], self.windows_shown()[0]], env=self.env, check=True)
         else:
             os.kill(pid, signal.SIGTERM)
         while not gone(pid) and time.monotonic() - start < 10:
@@ -165,6 +173,15 @@ class Faults(unittest.TestCase):
     def stderr(self, s):
         with open(os.path.join(s.dir, "stderr.txt"), errors="replace") as f:
             return f.read()
+
+    def pointer_shown(self):
+        """Whether the X server shows a visible pointer again (within a second)."""
+        deadline = time.monotonic() + 1
+        while not self.x.cursor_visible():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.01)
+        return True
 
     def windows_shown(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "z_palto"], env=self.env,
@@ -183,8 +200,8 @@ class Faults(unittest.TestCase):
 
     def run_case(self, case):
         # A display of its own, so that what one case leaves behind cannot touch the next.
-        self.x = Xvfb(640, 480)
-        self.addCleanup(self.x.stop)
+        self.x = XServer(640, 480)
+        self.addCleanup(self.x.close)
         self.env = dict(os.environ, DISPLAY=self.x.display)
         pictures = self.pictures(case["pictures"])
         runtime = tempfile.mkdtemp(prefix="zp-run-")
@@ -199,6 +216,7 @@ class Faults(unittest.TestCase):
         s.wait_for(event, count, timeout=60)
         self.assertFalse(gone(pid), f"the program ended by itself: {s.trace()} {self.stderr(s)}")
         self.assertEqual(len(self.windows_shown()), 1, "no saver window on the screen")
+        self.assertFalse(self.x.cursor_visible(), "the pointer is not hidden")
         arrived = [t for t in s.trace() if t[1] == "picture"]
         if "missing" in case:
             self.assertNotIn(case["missing"], [t[2][0] for t in arrived], "the hung picture arrived")
@@ -210,6 +228,7 @@ class Faults(unittest.TestCase):
 
         seconds = self.end(s, pid, case["end"])
         self.assertLess(seconds, 1.0, f"{case['end']} took {seconds:.2f} s to end the saver")
+        self.assertTrue(self.pointer_shown(), "the pointer stayed hidden")
         self.assertEqual(self.windows_shown(), [], "a saver window stayed on the screen")
         if "wrapper" not in case or case["wrapper"](s.dir)[0] != "strace":
             expected = -signal.SIGTERM if case["end"] == "SIGTERM" else 0
@@ -225,7 +244,7 @@ class Faults(unittest.TestCase):
         after.wait_for("tick", 1)
         self.assertIsNone(after.proc.poll(), "the next launch did not keep running")
         after.stop()
-        self.x.stop()
+        self.x.close()
 
 
     # Finding 5: another local user takes the lock's name in /tmp (XDG_RUNTIME_DIR unset)
