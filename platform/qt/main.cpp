@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
+    // Qt's platform follows the choice unless one was named (an empty name is none).
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if (!qpa || !*qpa) ::setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
 
     qtHandler = qInstallMessageHandler(holdStartupMessages);
     // Every argument has been read above; Qt's own (-display, -platform, ...) are not taken.

@@ -12,7 +12,7 @@ if(TARGET z_palto AND TARGET zp_wayland)
   target_link_libraries(zp_display_choice_tests PRIVATE GTest::gtest GTest::gtest_main)
   gtest_discover_tests(zp_display_choice_tests DISCOVERY_MODE PRE_TEST)
 
-  foreach(case test_sway.Screen test_sway.Input test_sway.Life test_sway.Idle test_sway.Dialog)
+  foreach(case test_sway.Screen test_sway.Input test_sway.Life test_sway.Idle test_sway.Dialog test_choice.FallBack)
     add_test(NAME wayland.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wayland)
     set_tests_properties(wayland.${case} PROPERTIES TIMEOUT 180 LABELS wayland
