@@ -9,6 +9,7 @@
 #include "ui/blend.h"
 #include "ui/compositor.h"
 #include "ui/form1.h"
+#include "ui/transition_layer.h"
 
 namespace zp::test {
 namespace {
@@ -50,11 +51,11 @@ struct Window {
     // What the session does for a frame at the clock's time.
     void frame() {
         for (FXImageControl* c : bottomToTop)
-            if (c->transitioning() && c->transitionEnd() <= clock.now) c->finishTransition();
+            if (c->transitioning() && c->transitionEnd() <= clock.now) TransitionLayer::finishTransition(*c);
         for (FXImageControl* c : bottomToTop)
             if (c->Visible() && c->transitioning()) compositor.animate(c->bounds());
         if (compositor.dirty()) compositor.compose(std::span<const FXImageControl* const>(bottomToTop.data(), 6), clock.now);
-        for (FXImageControl* c : bottomToTop) c->framePresented();
+        for (FXImageControl* c : bottomToTop) TransitionLayer::framePresented(*c);
     }
 
     // The same frame drawn from nothing: black, then every shown control bottom up.
@@ -65,7 +66,7 @@ struct Window {
         ref.pixels.assign(static_cast<size_t>(ref.width) * ref.height, 0xFF000000u);
         const Rect all{0, 0, ref.width, ref.height};
         for (const FXImageControl* c : bottomToTop)
-            if (c->Visible()) c->draw(ref, all, clock.now);
+            if (c->Visible()) TransitionLayer::draw(*c, ref, all, clock.now);
         return ref;
     }
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/transition_layer.h"
+
 namespace zp {
 
 namespace {
@@ -110,15 +112,15 @@ void Compositor::composeRect(std::span<const FXImageControl* const> layers, cons
         const FXImageControl* c = layers[i];
         if (!c->Visible()) continue;
         if (over && i == from) {
-            c->drawTransition(frame_, r, t, &over->pixels, over->box);
+            TransitionLayer::drawTransition(*c, frame_, r, t, &over->pixels, over->box);
         } else if (c->transitioning() && !underOf(c) && !changingBelow(layers, i) &&
                    covers(r, intersect(c->bounds(), {0, 0, frame_.width, frame_.height}))) {
             // All the transition covers has just been drawn: keep it for the frames to come.
-            c->drawBase(frame_, r);
+            TransitionLayer::drawBase(*c, frame_, r);
             keepUnder(c);
-            c->drawTransition(frame_, r, t, nullptr, {});
+            TransitionLayer::drawTransition(*c, frame_, r, t, nullptr, {});
         } else {
-            c->draw(frame_, r, t);
+            TransitionLayer::draw(*c, frame_, r, t);
         }
     }
 }

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "ui/blend.h"
+#include "ui/effects.h"
+#include "ui/picture_scaler.h"
+#include "ui/reveal_cache.h"
 
 namespace zp {
 

@@ -3,15 +3,16 @@
 #include <memory>
 #include <vector>
 
-#include "ui/effects.h"
 #include "ui/fx_settings.h"
 #include "ui/image.h"
-#include "ui/picture_scaler.h"
-#include "ui/reveal_cache.h"
 #include "ui/surface.h"
 #include "ui/timer.h"
 
 namespace zp {
+
+class PictureScaler;
+class RevealCache;
+struct RevealMap;
 
 // A transition image control. Given a picture, it takes the picture's size (keeping its
 // top-left corner) and draws it over what it showed with its effect; `TransitionDone`
@@ -46,11 +47,16 @@ public:
     void setVisible(bool on);
     void setPicture(zp::Picture p);
 
-    // For the session and the compositor.
+    // Where it is and whether it is changing, for the session and the compositor.
     Rect bounds() const;
     bool transitioning() const { return transitioning_; }
     int64_t transitionStart() const { return start_; }
     int64_t transitionEnd() const { return start_ + duration_; }
+
+private:
+    // The renderer's face, reached through TransitionLayer (ui/transition_layer.h) by the
+    // session and the compositor; the program's handlers see the properties above.
+    friend struct TransitionLayer;
     void finishTransition();
     // Draws the control at time t into the part `clip` of frame, over what the frame holds.
     void draw(Image& frame, const Rect& clip, int64_t t) const;
@@ -63,7 +69,6 @@ public:
     // After each composed frame: whether the control is on the screen now.
     void framePresented() { onScreen_ = visible_; }
 
-private:
     void damageBounds() { if (sink_ && visible_) sink_->damage(bounds()); }
     std::shared_ptr<const RevealMap> revealFor(int width, int height);
 

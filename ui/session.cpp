@@ -6,6 +6,7 @@
 
 #include "ui/image_loader.h"
 #include "ui/trace.h"
+#include "ui/transition_layer.h"
 
 namespace zp {
 
@@ -147,7 +148,7 @@ void Session::deliverDue(int64_t now) {
         if (finishing) {
             // The picture is fully drawn and presented before the control says so.
             eventTime_ = due;
-            finishing->finishTransition();
+            TransitionLayer::finishTransition(*finishing);
             render(due);
             if (ended_) return;
             trace("done", finishing->index, due, now);
@@ -181,7 +182,7 @@ void Session::render(int64_t t) {
     for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
     trace("present", static_cast<int64_t>(rects.size()), pixels, t);
     traceCopyBaseline(compositor_.frame(), rects);
-    for (FXImageControl* c : stack) c->framePresented();
+    for (FXImageControl* c : stack) TransitionLayer::framePresented(*c);
     checkSurfaceUnderPointer();
 }
 

@@ -12,7 +12,9 @@
 #include "ui/image_loader.h"
 #include "ui/picbuf.h"
 #include "ui/platform.h"
+#include "ui/picture_scaler.h"
 #include "ui/program.h"
+#include "ui/reveal_cache.h"
 
 namespace zp {
 

@@ -1,6 +1,5 @@
 #include "platform/x11/shared_frame_memory.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -10,14 +9,11 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/x11_window.h"
+
 namespace zp::qt {
 
 namespace {
-
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The segments handed out, on the event thread only.
 std::vector<X11SharedFrameMemory::Segment>& segments() {
@@ -28,7 +24,7 @@ std::vector<X11SharedFrameMemory::Segment>& segments() {
 // A segment the server has attached, marked for removal at once so that it goes with the
 // process however that ends; null when there is none to be had.
 void* attachSegment(size_t bytes) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11Connection();
     if (!c || std::getenv("ZP_NO_SHM")) return nullptr;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
     if (!shm || !shm->present) return nullptr;
@@ -72,7 +68,7 @@ void X11SharedFrameMemory::do_deallocate(void* address, size_t, size_t alignment
         ::operator delete(address, std::align_val_t(alignment));
         return;
     }
-    if (xcb_connection_t* c = connection()) {
+    if (xcb_connection_t* c = x11Connection()) {
         xcb_shm_detach(c, it->id);
         xcb_flush(c);
     }

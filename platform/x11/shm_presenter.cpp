@@ -1,15 +1,14 @@
 #include "platform/x11/shm_presenter.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+
+#include "platform/x11/x11_window.h"
 
 #include "platform/x11/shared_frame_memory.h"
 #include "ui/trace.h"
@@ -17,11 +16,6 @@
 namespace zp::qt {
 
 namespace {
-
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // Whether pixels 0x00RRGGBB (the top byte ignored) are what the window's visual shows.
 bool takesFramePixels(xcb_connection_t* c, xcb_window_t window, uint8_t* depth) {
@@ -52,7 +46,7 @@ bool takesFramePixels(xcb_connection_t* c, xcb_window_t window, uint8_t* depth) 
 }  // namespace
 
 std::unique_ptr<X11FramePresenter> X11FramePresenter::create(unsigned long window) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11Connection();
     uint8_t depth = 0;
     if (!c || !takesFramePixels(c, static_cast<xcb_window_t>(window), &depth)) return nullptr;
     return std::unique_ptr<X11FramePresenter>(new X11FramePresenter(c, static_cast<uint32_t>(window), depth));
@@ -75,43 +69,29 @@ X11FramePresenter::~X11FramePresenter() {
     xcb_flush(c_);
 }
 
-// A segment of the frame's size that the server has attached; it is marked for removal at
-// once, so it goes with the process however that ends.
+// A shared copy of the frame's size, for frames kept elsewhere (a scaled copy for a small
+// window, or the heap when the frame's own memory could not be shared).
 bool X11FramePresenter::attachSegment(int width, int height) {
     detachSegment();
     const size_t bytes = static_cast<size_t>(width) * height * 4;
-    shmId_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (shmId_ < 0) return false;
-    void* addr = shmat(shmId_, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(shmId_, IPC_RMID, nullptr);
-        shmId_ = -1;
-        return false;
-    }
-    seg_ = xcb_generate_id(c_);
-    xcb_generic_error_t* error = xcb_request_check(c_, xcb_shm_attach_checked(c_, seg_, static_cast<uint32_t>(shmId_), 0));
-    shmctl(shmId_, IPC_RMID, nullptr);
-    if (error) {  // a server on another machine cannot see our memory
-        std::free(error);
-        shmdt(addr);
-        shmId_ = -1;
+    void* addr = copyMemory_.allocate(bytes, alignof(uint32_t));
+    const X11SharedFrameMemory::Segment* shared = X11SharedFrameMemory::find(addr);
+    if (!shared) {  // the heap: the server cannot see our memory
+        copyMemory_.deallocate(addr, bytes, alignof(uint32_t));
         return false;
     }
     shmAddr_ = static_cast<uint32_t*>(addr);
     width_ = width;
     height_ = height;
-    source_ = {seg_, width, height};
+    source_ = {shared->id, width, height};
     return true;
 }
 
 void X11FramePresenter::detachSegment() {
     if (!shmAddr_) return;
     waitForCompletion();
-    xcb_shm_detach(c_, seg_);
-    xcb_flush(c_);
-    shmdt(shmAddr_);
+    copyMemory_.deallocate(shmAddr_, static_cast<size_t>(width_) * height_ * 4, alignof(uint32_t));
     shmAddr_ = nullptr;
-    shmId_ = -1;
     source_ = {};
 }
 

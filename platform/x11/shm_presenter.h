@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/x11/shared_frame_memory.h"
 #include "ui/geometry.h"
 #include "ui/image.h"
 
@@ -60,8 +61,7 @@ private:
     Source source_;
     bool fromFrame_ = false;
     // A shared copy of the last frame presented, for a frame on the heap: width x height.
-    uint32_t seg_ = 0;
-    int shmId_ = -1;
+    X11SharedFrameMemory copyMemory_;
     uint32_t* shmAddr_ = nullptr;
     int width_ = 0, height_ = 0;
     std::deque<Report> reports_;  // completions still to come, in the order the puts went

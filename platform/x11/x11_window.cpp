@@ -8,11 +8,13 @@
 
 namespace zp::qt {
 
-namespace {
-xcb_connection_t* connection() {
+xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+namespace {
+xcb_connection_t* connection() { return x11Connection(); }
 
 double devicePixelRatio() {
     const QScreen* s = QGuiApplication::primaryScreen();

@@ -5,7 +5,12 @@
 #include <QRect>
 #include <optional>
 
+struct xcb_connection_t;
+
 namespace zp::qt {
+
+// The toolkit's connection to the X server; null when the display is not X.
+xcb_connection_t* x11Connection();
 
 // The geometry of an X window given by its id, in logical pixels; an invalid rectangle
 // when there is no such window or the display is not X.
