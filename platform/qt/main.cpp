@@ -12,6 +12,7 @@
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/wayland/wayland_display.h"
 #include "startup/program_events.h"
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
         const bool failed = parsed.outcome == zp::qt::ParsedCommandLine::Outcome::FailAndExit;
         std::fputs(parsed.text.c_str(), failed ? stderr : stdout);
         return failed ? 2 : 0;
+    }
+    // As many files as the system lets it have; too few, and it says so before any window
+    // is shown (the display connection would otherwise hang or abort on the way).
+    if (const std::string tooFew = zp::qt::raiseDescriptorLimit(); !tooFew.empty()) {
+        std::fputs(tooFew.c_str(), stderr);
+        return 1;
     }
     // An X window to draw into (XScreenSaver's) means X, whatever else is at hand.
     std::optional<zp::qt::WindowSystem> forced = parsed.commandLine.windowSystem;
