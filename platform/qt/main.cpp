@@ -72,8 +72,11 @@ int main(int argc, char** argv) {
         std::fputs(tooFew.c_str(), stderr);
         return 1;
     }
-    const zp::qt::DisplayChoice choice = zp::qt::chooseDisplay(parsed.commandLine.windowSystem,
-                                                               std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    // An X window to draw into (XScreenSaver's) means X, whatever else is at hand.
+    std::optional<zp::qt::WindowSystem> forced = parsed.commandLine.windowSystem;
+    if (!forced && parsed.commandLine.hostWindow) forced = zp::qt::WindowSystem::X11;
+    const zp::qt::DisplayChoice choice =
+        zp::qt::chooseDisplay(forced, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
     if (!zp::qt::displayAvailable() && !choice.forced) {
         const bool dialog = !parsed.commandLine.argumentText.empty();
         std::fputs(dialog ? "z_palto: no display to show the settings dialog on (DISPLAY and WAYLAND_DISPLAY are unset)\n"
