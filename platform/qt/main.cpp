@@ -12,6 +12,7 @@
 #include "platform/posix/process_info.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/wayland/wayland_display.h"
 #include "startup/program_events.h"
@@ -65,8 +66,17 @@ int main(int argc, char** argv) {
         std::fputs(parsed.text.c_str(), failed ? stderr : stdout);
         return failed ? 2 : 0;
     }
-    const zp::qt::DisplayChoice choice = zp::qt::chooseDisplay(parsed.commandLine.windowSystem,
-                                                               std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    // As many files as the system lets it have; too few, and it says so before any window
+    // is shown (the display connection would otherwise hang or abort on the way).
+    if (const std::string tooFew = zp::qt::raiseDescriptorLimit(); !tooFew.empty()) {
+        std::fputs(tooFew.c_str(), stderr);
+        return 1;
+    }
+    // An X window to draw into (XScreenSaver's) means X, whatever else is at hand.
+    std::optional<zp::qt::WindowSystem> forced = parsed.commandLine.windowSystem;
+    if (!forced && parsed.commandLine.hostWindow) forced = zp::qt::WindowSystem::X11;
+    const zp::qt::DisplayChoice choice =
+        zp::qt::chooseDisplay(forced, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
     if (!zp::qt::displayAvailable() && !choice.forced) {
         const bool dialog = !parsed.commandLine.argumentText.empty();
         std::fputs(dialog ? "z_palto: no display to show the settings dialog on (DISPLAY and WAYLAND_DISPLAY are unset)\n"

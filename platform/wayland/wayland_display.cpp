@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_display.h"
 
+#include <QAbstractEventDispatcher>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,9 @@ void WaylandDisplay::watch() {
     writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
     writable_->setEnabled(false);
     connect(writable_.get(), &QSocketNotifier::activated, this, [this] { flush(); });
+    // Whatever is still queued goes out before the loop sleeps.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { flush(); });
     // Events already read during the start-up round trips wait in the queue.
     if (wl_display_dispatch_pending(display_) < 0) return connectionLost();
     flush();

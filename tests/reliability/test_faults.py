@@ -137,6 +137,9 @@ CASES = [
          wait=("tick", 1)),
     dict(name="window unmapped by another client", pictures=small_set, end="xdotool windowunmap",
          wait=("tick", 1)),
+    # Finding 7: a soft limit of 12 descriptors is raised to the hard one, so it runs.
+    dict(name="ulimit -Sn 12", pictures=small_set, end="key", wrapper=lambda d: under_ulimit("-Sn", 12),
+         wait=("tick", 1)),
     dict(name="16-bit bomb set", pictures=lambda d: picture_set(d, png(8192, 4096, 16)), end="SIGTERM",
          wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD + 256 * MIB, loaded=8),
 ]
@@ -246,6 +249,24 @@ class Faults(unittest.TestCase):
         after.stop()
         self.x.close()
 
+
+    # Finding 7: a hard limit below what the program needs: one line, status 1, no window.
+    def test_too_few_descriptors_end_it_before_any_window(self):
+        pictures = self.pictures(small_set)
+        for limit in (8, 12):
+            with self.subTest(limit=limit), contextlib.ExitStack() as done:
+                x = Xvfb(640, 480)
+                done.callback(x.stop)
+                s = Saver(PROGRAM, pictures, x.display, wrapper=under_ulimit("-n", limit))
+                done.callback(s.stop)
+                start = time.monotonic()
+                s.start()
+                self.assertEqual(s.proc.wait(5), 1)
+                self.assertLess(time.monotonic() - start, 1.0)
+                lines = self.stderr(s).splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(f"only {limit} files may be open at once", lines[0])
+                self.assertNotIn("start", [t[1] for t in s.trace()], "the saver started")
 
     # Finding 5: another local user takes the lock's name in /tmp (XDG_RUNTIME_DIR unset)
     # and holds a lock on it; in the second case also the name of the fallback directory.

@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "qt"))
-from xharness import CENTRE_SIZE, COLOURS, wait_until, write_pictures  # noqa: E402
+from xharness import CENTRE_SIZE, COLOURS, Xvfb, wait_until, write_pictures  # noqa: E402
 
 BIN = os.environ.get("ZP_QT_BIN", "")
 POINTER = os.environ.get("ZP_WL_POINTER", "")

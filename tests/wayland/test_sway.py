@@ -9,7 +9,7 @@ import signal
 import time
 import unittest
 
-from swayharness import (BACKGROUND, BAR, BLACK, CENTRE_SIZE, COLOURS, CX, CY, H, W, SwayCase, wait_until)
+from swayharness import (BACKGROUND, BAR, BLACK, CENTRE_SIZE, COLOURS, CX, CY, H, W, SwayCase, Xvfb, wait_until)
 
 
 class Screen(SwayCase):
@@ -149,6 +149,19 @@ class Life(SwayCase):
         before = s.wakeups()
         wait_until(lambda: s.elapsed() > 8.0, 6, step=0.5)
         self.assertLess(s.wakeups() - before, 10, "the saver woke up while nothing changed")
+
+    def test_an_x_window_to_draw_into_means_x_even_under_wayland(self):
+        xs = Xvfb(320, 240)
+        try:
+            host = xs.host_window(0, 0, 320, 240)
+            s = self.start(self.program_dir(), ["-window-id", str(host)], env={"DISPLAY": xs.display})
+            self.assertTrue(wait_until(lambda: COLOURS[0] in xs.colours(0, 0, 320, 240), 5), "no picture in the window")
+            self.assertTrue(s.running(), s.output())
+            self.assertIn(BAR, self.sway.screenshot().colours(0, 0, W, 30), "the Wayland desktop is left alone")
+            s.proc.terminate()
+            self.assertIsNotNone(s.wait(2.0), "SIGTERM did not end it")
+        finally:
+            xs.close()
 
     def test_the_compositor_going_away_ends_it_with_one_line(self):
         s = self.start_saver()
