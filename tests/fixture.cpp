@@ -1,4 +1,3 @@
-#include "startup/program_events.h"
 #include "tests/fixture.h"
 
 #include <QBuffer>
@@ -7,6 +6,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "startup/program_events.h"
+#include "tests/reliability/picture_fixtures.h"
 
 namespace zp::test {
 
@@ -38,45 +40,9 @@ std::string readFile(const fs::path& p) {
 
 namespace {
 
-// Qt reads GIF but does not write it: a solid GIF by hand. Every pixel is a literal LZW code
-// of 3 bits, with a clear code after each two so the code width never grows.
 std::string solidGif(int width, int height, uint32_t rgb) {
-    std::string g = "GIF89a";
-    auto put16 = [&](int v) { g += static_cast<char>(v & 0xFF); g += static_cast<char>(v >> 8); };
-    put16(width);
-    put16(height);
-    g += static_cast<char>(0x80);  // global colour table of 2 entries
-    g += '\0';
-    g += '\0';
-    g += static_cast<char>(rgb >> 16); g += static_cast<char>(rgb >> 8); g += static_cast<char>(rgb);
-    g += std::string(3, '\0');
-    g += ',';
-    put16(0); put16(0); put16(width); put16(height);
-    g += '\0';
-    g += static_cast<char>(2);  // minimum code size
-    std::string data;
-    uint32_t acc = 0;
-    int bits = 0;
-    auto code = [&](uint32_t c) {
-        acc |= c << bits;
-        bits += 3;
-        while (bits >= 8) { data += static_cast<char>(acc & 0xFF); acc >>= 8; bits -= 8; }
-    };
-    const long pixels = static_cast<long>(width) * height;
-    for (long i = 0; i < pixels; ++i) {
-        if (i % 2 == 0) code(4);
-        code(0);
-    }
-    code(5);
-    if (bits) data += static_cast<char>(acc & 0xFF);
-    for (size_t at = 0; at < data.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - at);
-        g += static_cast<char>(n);
-        g += data.substr(at, n);
-    }
-    g += '\0';
-    g += ';';
-    return g;
+    const fixtures::Bytes g = fixtures::indexedGif(width, height, {rgb, 0, 0, 0}, [](int) { return 0; });
+    return std::string(g.begin(), g.end());
 }
 
 }  // namespace

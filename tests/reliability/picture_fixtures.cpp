@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
@@ -30,42 +31,10 @@ Bytes fromQt(const QImage& img, const char* format) {
     return Bytes(data.begin(), data.end());
 }
 
-// A GIF89a with a 4-colour table. The LZW stream stays "uncompressed": a clear code before
-// every two pixels keeps the code width at 3 bits, which is all a decoder needs.
 Bytes gif(int w, int h, uint32_t seed) {
-    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-    auto u16 = [&](int v) { out.push_back(v & 0xFF); out.push_back((v >> 8) & 0xFF); };
-    u16(w); u16(h);
-    out.insert(out.end(), {0xF1, 0x00, 0x00});  // global table of 4 colours
-    const uint8_t palette[12] = {0, 0, 0, 0xE0, 0x40, 0x30, 0x30, 0xA0, 0x50, 0x40, 0x60, 0xE0};
-    out.insert(out.end(), palette, palette + 12);
-    out.push_back(0x2C);
-    u16(0); u16(0); u16(w); u16(h);
-    out.push_back(0x00);
-    out.push_back(2);  // minimum code size
-
-    Bytes lzw;
-    uint32_t acc = 0;
-    int bits = 0;
-    auto code = [&](int c) {
-        acc |= static_cast<uint32_t>(c) << bits;
-        bits += 3;
-        while (bits >= 8) { lzw.push_back(acc & 0xFF); acc >>= 8; bits -= 8; }
-    };
-    for (int i = 0; i < w * h; ++i) {
-        if (i % 2 == 0) code(4);
-        code(((i % w) / std::max(1, w / 4) + i / w + static_cast<int>(seed)) % 4);
-    }
-    code(5);
-    if (bits) lzw.push_back(acc & 0xFF);
-    for (size_t at = 0; at < lzw.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, lzw.size() - at);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), lzw.begin() + at, lzw.begin() + at + n);
-    }
-    out.push_back(0x00);
-    out.push_back(0x3B);
-    return out;
+    return indexedGif(w, h, {0x000000, 0xE04030, 0x30A050, 0x4060E0}, [&](int i) {
+        return ((i % w) / std::max(1, w / 4) + i / w + static_cast<int>(seed)) % 4;
+    });
 }
 
 uint32_t crc32(const uint8_t* p, size_t n) {
@@ -87,6 +56,42 @@ void put16be(Bytes& b, size_t at, uint32_t v) { b.at(at) = (v >> 8) & 0xFF; b.at
 void put16le(Bytes& b, size_t at, uint32_t v) { b.at(at) = v & 0xFF; b.at(at + 1) = (v >> 8) & 0xFF; }
 
 }  // namespace
+
+Bytes indexedGif(int w, int h, const std::array<uint32_t, 4>& colours, const std::function<int(int)>& colourOf) {
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto u16 = [&](int v) { out.push_back(v & 0xFF); out.push_back((v >> 8) & 0xFF); };
+    u16(w); u16(h);
+    out.insert(out.end(), {0xF1, 0x00, 0x00});  // global table of 4 colours
+    for (uint32_t c : colours) out.insert(out.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+    out.push_back(0x2C);
+    u16(0); u16(0); u16(w); u16(h);
+    out.push_back(0x00);
+    out.push_back(2);  // minimum code size
+
+    Bytes lzw;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto code = [&](int c) {
+        acc |= static_cast<uint32_t>(c) << bits;
+        bits += 3;
+        while (bits >= 8) { lzw.push_back(acc & 0xFF); acc >>= 8; bits -= 8; }
+    };
+    const int64_t pixels = static_cast<int64_t>(w) * h;
+    for (int64_t i = 0; i < pixels; ++i) {
+        if (i % 2 == 0) code(4);
+        code(colourOf(static_cast<int>(i)) & 3);
+    }
+    code(5);
+    if (bits) lzw.push_back(acc & 0xFF);
+    for (size_t at = 0; at < lzw.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, lzw.size() - at);
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), lzw.begin() + at, lzw.begin() + at + n);
+    }
+    out.push_back(0x00);
+    out.push_back(0x3B);
+    return out;
+}
 
 const char* formatName(Format f) {
     switch (f) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@ const char* formatName(Format f);
 // A small, valid picture of w x h pixels: a colour gradient that `seed` shifts. PNG, BMP and
 // JPEG are written by Qt; GIF (which Qt only reads) by a minimal encoder of our own.
 Bytes tinyPicture(Format f, int w, int h, uint32_t seed = 0);
+
+// A GIF of w x h pixels in up to four colours (0xRRGGBB): pixel i, counted row by row, has
+// colours[colourOf(i)]. Qt reads GIF but does not write it; this is the tests' one encoder.
+// The LZW stream stays "uncompressed": a clear code before every two pixels keeps the code
+// width at 3 bits, which is all a decoder needs.
+Bytes indexedGif(int w, int h, const std::array<uint32_t, 4>& colours, const std::function<int(int)>& colourOf);
 
 // The same file with other dimensions written into its header (PNG IHDR with its CRC
 // recomputed, BMP info header, GIF screen and image descriptors, JPEG SOF); the pixel data
