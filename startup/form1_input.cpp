@@ -23,10 +23,10 @@ void MovementCheck(Program& p, float X, float Y) {
     }
 }
 
-void MovementOver(Program& p, const FXImageControl& surface, float X, float Y) {
-    const Rect at = surface.bounds();
-    MovementCheck(p, static_cast<float>(at.x) + X, static_cast<float>(at.y) + Y);
-}
+// A surface's X and Y count from its own corner; turned back into the window's by adding
+// the corner in single precision they may not give the reported position again (a
+// fraction is lost in a large sum), so the window's position as reported is compared.
+void MovementOver(Program& p) { MovementCheck(p, p.Pointer.X, p.Pointer.Y); }
 
 }  // namespace
 
@@ -36,13 +36,9 @@ void Picture1_MouseDown(Program& p, int16_t, int16_t, float, float) { ExitSequen
 
 void Picture1_MouseMove(Program& p, int16_t, int16_t, float X, float Y) { MovementCheck(p, X, Y); }
 
-void FXImage_MouseMove(Program& p, int16_t Index, int16_t, int16_t, float X, float Y) {
-    MovementOver(p, p.Form1.FXImage[Index], X, Y);
-}
+void FXImage_MouseMove(Program& p, int16_t, int16_t, int16_t, float, float) { MovementOver(p); }
 
-void FXImage_Mask_MouseMove(Program& p, int16_t, int16_t, float X, float Y) {
-    MovementOver(p, p.Form1.FXImage_Mask, X, Y);
-}
+void FXImage_Mask_MouseMove(Program& p, int16_t, int16_t, float, float) { MovementOver(p); }
 
 void Form1_Unload(Program& p, int16_t&) {
     p.Form1.Timer1.setEnabled(false);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "startup/program_events.h"
 #include "tests/fixture.h"
 
 namespace zp::test {
@@ -101,6 +102,43 @@ TEST_F(ExitTest, ClosingTheWindowRunsTheUnloadCleanUpOnce) {
     EXPECT_TRUE(s.platform.ended);
     s.platform.advanceTo(30000);
     EXPECT_EQ(s.form().Phase, 1);
+}
+
+
+// A resting pointer over pictures that come and go under it is no movement, wherever the
+// surfaces stand: also a block reaching beyond the screen's edges (cells of 500 x 400 on
+// 800 x 600 start at -100), at fractional positions as a scaled desktop reports them.
+TEST(RestingPointer, NeverEndsTheSaverWhateverComesUnderIt) {
+    struct Screen { int w, h; };
+    const Screen screens[] = {{800, 600}, {640, 480}, {1366, 768}};
+    const float scales[] = {1.0f, 1.25f, 1.5f, 2.0f};
+    TempDir dir;
+    writePictureSet(dir, 300, 200, 500, 400, "2\r\n");
+    for (const Screen& screen : screens) {
+        for (const float scale : scales) {
+            // The device pixels 15 and 400 across, as logical positions; and 10.3 itself.
+            const float at[] = {15 / scale, 400 / scale, 10.3f};
+            for (const float x : at) {
+                for (const float y : at) {
+                    SCOPED_TRACE(testing::Message() << screen.w << "x" << screen.h << " scale " << scale << " at ("
+                                                    << x << ", " << y << ")");
+                    HeadlessPlatform::Options o;
+                    o.programDirectory = dir.str();
+                    o.screenWidth = screen.w;
+                    o.screenHeight = screen.h;
+                    o.twipsPerPixel = 15 / scale;
+                    o.frameInterval = 40;
+                    HeadlessPlatform platform(o, ProgramEvents());
+                    Session& s = platform.start();
+                    s.mouseMove(x, y);
+                    // A whole cycle at the fast speed and into the next: every picture and
+                    // the mask come and go under the pointer.
+                    platform.advanceTo(1000 + 44000 + 8000);
+                    EXPECT_FALSE(platform.ended) << "ended at " << platform.endedAt << " in step " << s.Form1.Phase;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ struct AppObject {
     std::string SpeedForThisRun;    // a speed code that overrides the file ("" for none)
 };
 
+// Where the pointer is, in the saver window's client pixels, exactly as the window system
+// reported it: set before each mouse-move report is delivered, whichever surface gets it.
+struct PointerObject {
+    float X = 0, Y = 0;
+};
+
 struct ScreenObject {
     float Width = 0, Height = 0;  // twips
     float TwipsPerPixelX = 15, TwipsPerPixelY = 15;
@@ -34,6 +40,7 @@ public:
     zp::Form2 Form2;
     AppObject App;
     ScreenObject Screen;
+    PointerObject Pointer;
 
     virtual int16_t GetModuleHandle(std::string_view moduleName) = 0;
     virtual int16_t GetModuleUsage(int16_t module) = 0;

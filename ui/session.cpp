@@ -218,13 +218,14 @@ Session::Hit Session::hitTest(float x, float y) const {
         const Rect b = c->bounds();
         if (c->Visible() && b.contains(px, py))
             return {c->index < 0 ? SurfaceKind::FXImageMask : SurfaceKind::FXImage, c->index,
-                    x - static_cast<float>(b.x), y - static_cast<float>(b.y)};
+                    x - static_cast<float>(b.x), y - static_cast<float>(b.y), x, y};
     }
-    return {SurfaceKind::Picture1, -1, x, y};
+    return {SurfaceKind::Picture1, -1, x, y, x, y};
 }
 
 void Session::reportMove(const Hit& hit, int16_t button, int16_t shift) {
     pointerSurface_ = hit;
+    Pointer = {hit.windowX, hit.windowY};
     switch (hit.kind) {
         case SurfaceKind::Picture1:
             if (events_.Picture1_MouseMove) events_.Picture1_MouseMove(*this, button, shift, hit.x, hit.y);

@@ -103,7 +103,8 @@ private:
     struct Hit {
         SurfaceKind kind = SurfaceKind::Picture1;
         int16_t index = -1;
-        float x = 0, y = 0;
+        float x = 0, y = 0;              // in the surface's own pixels
+        float windowX = 0, windowY = 0;  // in the window's, as reported
         bool operator==(const Hit& o) const { return kind == o.kind && index == o.index; }
     };
     std::array<float, 4> picturesLaidOut() const;
