@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <wayland-client.h>
 
 #include "fractional-scale-client.h"
 #include "platform/wayland/layer_shell.h"
+#include "platform/wayland/scaled_copy.h"
 #include "platform/wayland/wayland_display.h"
 #include "ui/trace.h"
 #include "viewporter-client.h"
@@ -15,7 +15,6 @@
 namespace zp::wayland {
 
 namespace {
-constexpr uint32_t kBlack = 0xFF000000u;
 // Beyond this many rectangles waiting for a buffer, they are merged into their bounds.
 constexpr size_t kMaxRects = 16;
 
@@ -173,11 +172,7 @@ void OutputSurface::damageAll() {
 }
 
 Rect OutputSurface::toBuffer(const Rect& r) const {
-    if (!buffers_[0]) return {};
-    const int64_t s = scale120_;
-    const int x0 = static_cast<int>(r.x * s / 120), y0 = static_cast<int>(r.y * s / 120);
-    const int x1 = static_cast<int>((r.right() * s + 119) / 120), y1 = static_cast<int>((r.bottom() * s + 119) / 120);
-    return intersect({x0, y0, x1 - x0, y1 - y0}, {0, 0, buffers_[0]->width(), buffers_[0]->height()});
+    return buffers_[0] ? toBufferRect(r, scale120_, buffers_[0]->width(), buffers_[0]->height()) : Rect{};
 }
 
 void OutputSurface::present(std::span<const Rect> damage) {
@@ -209,31 +204,8 @@ void OutputSurface::commit() {
     display_.flush();
 }
 
-// Each buffer pixel takes the frame pixel it lies on (nearest neighbour, so a scaled
-// frame stays sharp); outside the frame, black.
 void OutputSurface::draw(ShmBuffer& b) {
-    const int64_t s = scale120_;
-    std::vector<int> column;
-    for (const Rect& r : b.stale) {
-        const int frameWidth = frame_ ? frame_->width : 0, frameHeight = frame_ ? frame_->height : 0;
-        if (s == 120) {
-            for (int y = r.y; y < r.bottom(); ++y) {
-                uint32_t* out = b.row(y) + r.x;
-                const int shown = y < frameHeight ? std::clamp(frameWidth - r.x, 0, r.w) : 0;
-                if (shown > 0) std::memcpy(out, frame_->row(y) + r.x, static_cast<size_t>(shown) * 4);
-                std::fill(out + shown, out + r.w, kBlack);
-            }
-            continue;
-        }
-        column.resize(static_cast<size_t>(r.w));
-        for (int x = 0; x < r.w; ++x) column[x] = static_cast<int>((r.x + x) * 120 / s);
-        for (int y = r.y; y < r.bottom(); ++y) {
-            uint32_t* out = b.row(y) + r.x;
-            const int ly = static_cast<int>(y * 120 / s);
-            const uint32_t* src = ly < frameHeight ? frame_->row(ly) : nullptr;
-            for (int x = 0; x < r.w; ++x) out[x] = src && column[x] < frameWidth ? src[column[x]] : kBlack;
-        }
-    }
+    for (const Rect& r : b.stale) drawScaled(b.row(0), b.width(), r, frame_, scale120_);
     b.stale.clear();
 }
 

@@ -25,6 +25,7 @@ endfunction()
 enable_language(C)
 add_library(zp_wayland STATIC
   platform/wayland/output_surface.cpp
+  platform/wayland/scaled_copy.cpp
   platform/wayland/shm_buffer.cpp
   platform/wayland/wayland_display.cpp
   platform/wayland/wayland_input.cpp

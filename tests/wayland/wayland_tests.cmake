@@ -6,11 +6,12 @@ if(TARGET z_palto AND TARGET zp_wayland)
   target_include_directories(zp-wl-pointer PRIVATE ${ZP_WAYLAND_GENERATED})
   target_link_libraries(zp-wl-pointer PRIVATE PkgConfig::ZP_WAYLAND)
 
-  add_executable(zp_display_choice_tests
-    ${CMAKE_SOURCE_DIR}/tests/wayland/display_choice_test.cpp ${CMAKE_SOURCE_DIR}/platform/qt/display_choice.cpp)
-  zp_include_root(zp_display_choice_tests PRIVATE platform/qt)
-  target_link_libraries(zp_display_choice_tests PRIVATE GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(zp_display_choice_tests DISCOVERY_MODE PRE_TEST)
+  add_executable(zp_wayland_unit_tests
+    ${CMAKE_SOURCE_DIR}/tests/wayland/display_choice_test.cpp ${CMAKE_SOURCE_DIR}/platform/qt/display_choice.cpp
+    ${CMAKE_SOURCE_DIR}/tests/wayland/scaled_copy_test.cpp ${CMAKE_SOURCE_DIR}/platform/wayland/scaled_copy.cpp)
+  zp_include_root(zp_wayland_unit_tests PRIVATE platform/qt platform/wayland ui)
+  target_link_libraries(zp_wayland_unit_tests PRIVATE GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(zp_wayland_unit_tests DISCOVERY_MODE PRE_TEST)
 
   foreach(case test_sway.Screen test_sway.Input test_sway.Life test_sway.Idle test_sway.Dialog test_choice.FallBack)
     add_test(NAME wayland.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
