@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
         fx::writeFile(base + "-5x4", small);
         fx::writeFile(base + "-17x9", fx::tinyPicture(f, 17, 9, 2));
         fx::writeFile(base + "-huge", fx::withHeaderSize(f, small, 65535, 65535));
+        // Headers within the limits that promise far more than the data holds: the loader
+        // takes the buffer the header asks for, and must neither touch nor keep it.
+        fx::writeFile(base + "-bomb-8192x4096", fx::withHeaderSize(f, small, 8192, 4096));
+        fx::writeFile(base + "-bomb-16384x2048", fx::withHeaderSize(f, small, 16384, 2048));
         fx::writeFile(base + "-half", fx::Bytes(small.begin(), small.begin() + small.size() / 2));
     }
     return 0;

@@ -34,11 +34,6 @@ std::string whyUnopened(const std::string& path) {
     return "the file cannot be read";
 }
 
-std::string fileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The buffer that keeps a picture, allocated once the header has given the size.
 class KeptPicture final : public PictureSink {
 public:
@@ -56,10 +51,8 @@ public:
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
         const auto bytes = static_cast<int64_t>(count * sizeof(uint32_t));
         if (!budget_.take(bytes)) {
-            std::fprintf(stderr, "z_palto: %s (%d x %d) would take the pictures past %lld MiB; it shows as empty\n",
-                         fileName(path_).c_str(), width, height,
-                         static_cast<long long>(budget_.total() / (1024 * 1024)));
-            told_ = true;
+            refusal_ = std::to_string(width) + " x " + std::to_string(height) + " would take the pictures past " +
+                       std::to_string(budget_.total() / (1024 * 1024)) + " MiB together";
             return nullptr;
         }
         taken_ = bytes;
@@ -179,7 +172,7 @@ void PictureLoader::load(int16_t handle, std::string path) {
         --runningLoads;
         shared_->running = false;
         for (auto& [h, p] : shared_->queue) {
-            std::fprintf(stderr, "z_palto: no thread to load %s on; it shows as empty\n", fileName(p).c_str());
+            tellLeftOut(p, "no thread to load it on");
             shared_->done.emplace_back(h, emptyPicture());
         }
         shared_->queue.clear();
