@@ -20,10 +20,10 @@ function(zp_include_root target scope)
 endfunction()
 
 set(zp_forms_sources
-  ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp ui/form1_description.cpp
+  ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
   ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/session.cpp ui/trace.cpp)
 set(zp_program_sources
-  startup/event_table.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
+  startup/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
   settings/form2_description.cpp settings/form2_events.cpp settings/settings_location.cpp settings/speed_file.cpp)
 # What each system does its own way with files (ui/system_files.h).

@@ -27,6 +27,7 @@ const EventTable& ProgramEvents() {
             {"cmd_OK", [](Program& p, int16_t) { cmd_OK_Click(p); }},
             {"cmd_Cancel", [](Program& p, int16_t) { cmd_Cancel_Click(p); }},
         };
+        t.Form1_Description = Form1_Description;
         t.Form2_Description = Form2_Description;
         t.Form2_Bind = Form2_Bind;
         return t;

@@ -5,6 +5,9 @@
 
 namespace zp {
 
+// The saver window as designed (the forms layer builds it from this).
+void Form1_Description(Form1& f);
+
 // Start-up: the saver window's load handling, and the picture set and layout it ends with.
 void Form1_Load(Program& p);
 void LoadPicturesAndLayout(Program& p);

@@ -6,6 +6,7 @@
 #include <array>
 #include <random>
 
+#include "startup/form1_events.h"
 #include "ui/blend.h"
 #include "ui/compositor.h"
 #include "ui/form1.h"
@@ -41,7 +42,7 @@ struct Window {
     std::array<FXImageControl*, 6> bottomToTop{};
 
     explicit Window(int width, int height) {
-        makeForm1(form);
+        Form1_Description(form);
         auto& f = form.FXImage;
         bottomToTop = {&f[0], &f[1], &f[3], &f[4], &f[2], &form.FXImage_Mask};
         for (FXImageControl* c : bottomToTop) c->attach(&clock, &compositor);

@@ -29,6 +29,42 @@ TEST(SpeedFile, WritesTheDigitAndALineEndWhateverWasThere) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(SpeedFile, AWriteThroughALinkReplacesItsTargetAndKeepsTheMode) {
+    // The settings kept elsewhere and linked to (relative and absolute, through two links),
+    // private (0600) or shared (0644): the target gets the new digit with its mode, in its
+    // own directory; the links stay links.
+    struct Case { const char* name; std::vector<std::string> links; mode_t mode; };
+    const Case cases[] = {
+        {"plain file", {}, 0600},
+        {"relative link", {"../real/Z_Palto.ini"}, 0600},
+        {"absolute link", {"ABS"}, 0644},
+        {"link to a link", {"second.ini", "../real/Z_Palto.ini"}, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir / "real");
+        fs::create_directories(dir / "program");
+        const fs::path real = dir / "real" / "Z_Palto.ini";
+        writeFile(real.string(), "0\r\n");
+        ::chmod(real.c_str(), c.mode);
+        const fs::path name = c.links.empty() ? real : dir / "program" / "Z_Palto.ini";
+        if (c.links.size() == 1) fs::create_symlink(c.links[0] == "ABS" ? real : fs::path(c.links[0]), name);
+        if (c.links.size() == 2) {
+            fs::create_symlink(c.links[0], name);
+            fs::create_symlink(c.links[1], dir / "program" / c.links[0]);
+        }
+        EXPECT_EQ(WriteSpeedCode(name.string(), "2"), "");
+        EXPECT_EQ(readFile(real.string()), "2\r\n");
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(name)), !c.links.empty());
+        struct stat st {};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        // Nothing left behind in either directory.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
+    }
+}
+
 TEST(SpeedFile, AFailedWriteSaysWhyAndLeavesTheOldFileWhole) {
     TempDir dir;
     // The settings file's place is a directory: the rename cannot replace it.

@@ -16,7 +16,8 @@ struct PictureSurface {
     void setHeight(float h) { Height = h; }
 };
 
-// The saver window, its controls and its variables. Built by makeForm1 (form1_description.cpp).
+// The saver window, its controls and its variables, as the program describes it
+// (EventTable::Form1_Description).
 struct Form1 {
     // Window properties; Width and Height in twips, like the screen's.
     std::string Caption;
@@ -41,9 +42,5 @@ struct Form1 {
     float LastMouseX = 0, LastMouseY = 0;
     std::string SpeedCode;
 };
-
-// The window as its description creates it: timer stopped at 1000 ms, transition controls
-// hidden without a picture at their design rectangles, each with its 37 settings.
-void makeForm1(Form1& f);
 
 }  // namespace zp

@@ -89,6 +89,8 @@ struct EventTable {
     void (*FXImage_Mask_TransitionDone)(Program&) = nullptr;
     void (*Form2_Load)(Program&) = nullptr;
     std::vector<ControlClick> Clicks;
+    // The saver window as designed: its size and its controls' places and settings.
+    void (*Form1_Description)(Form1&) = nullptr;
     const DialogDescription& (*Form2_Description)() = nullptr;
     // Binds the dialog's named controls to the ids of its description.
     void (*Form2_Bind)(Form2&, DialogHost*) = nullptr;

@@ -47,7 +47,7 @@ void Session::start() {
     const Turn turn(*this, [this] { start(); });
     if (!turn) return;
     trace("start");
-    makeForm1(Form1);
+    if (events_.Form1_Description) events_.Form1_Description(Form1);
     Form1.Timer1.attach(this);
     Form1.FXImage_Mask.attach(this, &compositor_, &reveals_);
     for (auto& c : Form1.FXImage) c.attach(this, &compositor_, &reveals_);

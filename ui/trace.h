@@ -12,9 +12,9 @@ namespace zp {
 //   <steady clock in microseconds> <event> <numbers...>
 // (the steady clock is CLOCK_MONOTONIC where there is one). Events:
 //   start                       the session starts (before the pictures are loaded)
-//   tick <step> <due> <now>     a tick, before its handler: the step it carries out (Phase
-//                               + 1), when it was due and when it came, in the platform's
-//                               milliseconds
+//   tick <step> <due> <now>     a tick, before its handler: the step it carries out (as the
+//                               program reports it), when it was due and when it came, in
+//                               the platform's milliseconds
 //   done <index> <due> <now>    a transition's completion (index -1: the mask)
 //   present <rects> <pixels> <now>  a frame handed to the platform
 //   picture <handle> <w> <h>    a picture loaded in the background has arrived

@@ -22,17 +22,50 @@ namespace {
 std::string reasonOf(int err) { return std::strerror(err); }
 }  // namespace
 
+namespace {
+// Where a name leads: a symbolic link followed to its target (also one still to be made),
+// so that the file the link names is replaced, and the link stays a link.
+fs::path followLinks(fs::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+        const fs::path to = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return path;
+}
+
+// The rename is on the disk once the directory that holds the name is.
+void syncDirectory(const fs::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+}  // namespace
+
 std::string replaceFileContents(const std::string& path, std::string_view bytes) {
-    const fs::path target = toPath(path);
+    const fs::path target = followLinks(toPath(path));
     std::random_device rd;
     fs::path temp = target;
     temp += "." + std::to_string(rd() % 1000000) + ".tmp";
 
     // A read-only settings file stays as it is, even for a user who may replace it.
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return reasonOf(EACCES);
-    std::FILE* f = std::fopen(temp.c_str(), "wbx");
-    if (!f) return reasonOf(errno);
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed && (st.st_mode & 0222) == 0) return reasonOf(EACCES);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+    if (fd < 0) return reasonOf(errno);
+    // The new file keeps the old one's permissions (a private 0600 file stays private).
+    if (existed) ::fchmod(fd, st.st_mode & 07777);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        std::error_code ec;
+        fs::remove(temp, ec);
+        return reasonOf(err);
+    }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     int err = ok ? 0 : errno;
     if (std::fflush(f) != 0 && ok) { ok = false; err = errno; }
@@ -48,6 +81,7 @@ std::string replaceFileContents(const std::string& path, std::string_view bytes)
         fs::remove(temp, ec);
         return reason;
     }
+    syncDirectory(target.parent_path());
     return "";
 }
 

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "ui/form1.h"
+#include "startup/form1_events.h"
 
 namespace zp {
 
@@ -25,7 +25,9 @@ void describe(FXImageControl& c, DesignRect r, std::initializer_list<std::pair<i
 
 }  // namespace
 
-void makeForm1(Form1& f) {
+// The window as its description creates it: timer stopped at 1000 ms, transition controls
+// hidden without a picture at their design rectangles, each with its 37 settings.
+void Form1_Description(Form1& f) {
     f.Caption = "Form1";
     f.Width = 8310;
     f.Height = 6555;
