@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "reliability"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "wayland"))
 from saver_harness import context_switches, cpu_ns  # noqa: E402
-from swayharness import Saver, Sway  # noqa: E402
+from swayharness import Saver, Sway, remove_user  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1])
 
@@ -41,7 +41,7 @@ class Run:
     def __init__(self, size):
         self.tmp = tempfile.mkdtemp(prefix="zp-wl-bench-")
         os.chmod(self.tmp, 0o755)
-        name = "zpwb%d" % (os.getpid() % 100000)
+        name = "zpwb%d" % os.getpid()
         subprocess.run(["useradd", "--no-create-home", "--no-user-group", "--shell", "/usr/sbin/nologin", name],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.user = pwd.getpwnam(name)
@@ -83,7 +83,7 @@ class Run:
 
     def close(self):
         self.sway.close()
-        subprocess.run(["userdel", self.user.pw_name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        remove_user(self.user)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 

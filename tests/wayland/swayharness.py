@@ -240,6 +240,28 @@ class VirtualPointer:
         self.proc.stdout.close()
 
 
+def remove_user(user):
+    """Ends what still runs as the test's user (a saver a recipe started, say), by its id,
+    then removes the user, which the system refuses while any process of it lives."""
+    for _ in range(50):
+        left = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.stat(f"/proc/{pid}").st_uid == user.pw_uid:
+                    left.append(int(pid))
+            except OSError:
+                pass
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if subprocess.run(["userdel", user.pw_name], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode in (0, 6):  # 6: no such user
+            return
+        time.sleep(0.1)
+
+
 class SwayCase(unittest.TestCase):
     """A test case with a user of its own, a headless compositor and program directories."""
 
@@ -253,7 +275,7 @@ class SwayCase(unittest.TestCase):
         for tool in ("sway", "grim", "wtype", "swaymsg"):
             if not shutil.which(tool):
                 raise unittest.SkipTest(tool + " is not installed")
-        name = "zpwl%d%d" % (os.getpid() % 100000, next(_serial))
+        name = "zpwl%d-%d" % (os.getpid(), next(_serial))
         subprocess.run(["useradd", "--no-create-home", "--no-user-group", "--shell", "/usr/sbin/nologin", name],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cls.user = pwd.getpwnam(name)
@@ -261,7 +283,7 @@ class SwayCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         if cls.user:
-            subprocess.run(["userdel", cls.user.pw_name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            remove_user(cls.user)
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="zp-wl-")
