@@ -64,7 +64,18 @@ add_library(zp_qt_decoder STATIC ${ZP_ROOT}/platform/qt/qt_image_decoder.cpp)
 zp_include_root(zp_qt_decoder PUBLIC platform/qt)
 target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE Qt6::Gui)
 
+# Pictures decoded by the system's image libraries and a BMP reader of our own: no toolkit.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+add_library(zp_codecs STATIC
+  ${ZP_ROOT}/platform/codecs/picture_codecs.cpp ${ZP_ROOT}/platform/codecs/png_codec.cpp
+  ${ZP_ROOT}/platform/codecs/jpeg_codec.cpp ${ZP_ROOT}/platform/codecs/gif_codec.cpp
+  ${ZP_ROOT}/platform/codecs/bmp_codec.cpp)
+zp_include_root(zp_codecs PUBLIC platform/codecs)
+target_link_libraries(zp_codecs PUBLIC zp_forms PRIVATE PNG::PNG JPEG::JPEG GIF::GIF)
+
 add_library(zp_headless STATIC ${ZP_ROOT}/platform/headless/headless_platform.cpp)
 zp_include_root(zp_headless PUBLIC platform/headless)
 # The program to run is handed to it (ProgramEvents()), so it knows none.
-target_link_libraries(zp_headless PUBLIC zp_forms PRIVATE zp_qt_decoder)
+target_link_libraries(zp_headless PUBLIC zp_forms PRIVATE zp_codecs)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/codecs/picture_codecs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "startup/program_events.h"
@@ -39,6 +40,7 @@ const std::string& pictureDir() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const zp::Image direct = zp::decodeImageWithQt({data, size});
     checkImage(direct);
+    checkImage(zp::decodeImage({data, size}));
     // Pictures near the size limit take a second or so each to lay out and draw; the tests
     // of hostile files run those. Here they would only slow the search down.
     if (static_cast<int64_t>(direct.width) * direct.height > 1024 * 1024) return 0;

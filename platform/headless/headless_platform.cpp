@@ -1,6 +1,6 @@
 #include "platform/headless/headless_platform.h"
 
-#include "platform/qt/qt_image_decoder.h"
+#include "platform/codecs/picture_codecs.h"
 
 #include <chrono>
 #include <thread>
@@ -76,7 +76,7 @@ PictureDecoder HeadlessPlatform::pictureDecoder() {
                 return to.pixelsFor(w, h);
             }
         } recording(sink);
-        const bool ok = decodePictureWithQt(file, recording);
+        const bool ok = decodePicture(file, recording);
         const std::lock_guard<std::mutex> lock(decodedMutex);
         decoded.emplace_back(ok ? recording.width : 0, ok ? recording.height : 0);
         return ok;

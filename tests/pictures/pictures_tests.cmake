@@ -1,10 +1,12 @@
-# The bundled pictures and the icon, read back as the saver and the desktop read them.
+# The bundled pictures and the icon, read back as the saver and the desktop read them, and
+# the headless decoder beside the desktop's.
 add_executable(zp_pictures_tests
   ${CMAKE_CURRENT_LIST_DIR}/bundled_pictures_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_codecs_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_files.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
-target_link_libraries(zp_pictures_tests PRIVATE zp_test_fixture zp_qt_decoder GTest::gtest Qt6::Gui)
+target_link_libraries(zp_pictures_tests PRIVATE zp_test_fixture zp_qt_decoder zp_codecs GTest::gtest Qt6::Gui)
 target_compile_definitions(zp_pictures_tests PRIVATE
   ZP_PICTURE_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
   ZP_ICON_ICO="${ZP_ICON_ICO}"

@@ -1,0 +1,119 @@
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/codecs/codec_support.h"
+#include "ui/image.h"
+
+namespace zp::codecs {
+
+namespace {
+
+constexpr uint32_t kRgb = 0, kBitfields = 3;
+
+uint32_t le(const std::vector<uint8_t>& b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[at + i];
+    return v;
+}
+
+// A channel of 16- and 32-bit pixels: where its mask sits and what its values are scaled by.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t scale = 1;
+    static std::optional<Channel> of(uint32_t mask) {
+        Channel c{mask, 0, 1};
+        if (mask) {
+            while (!((mask >> c.shift) & 1)) ++c.shift;
+            c.scale = 256 / ((mask >> c.shift) + 1);
+        }
+        return c;
+    }
+    uint32_t value(uint32_t pixel) const { return ((pixel & mask) >> shift) * scale & 0xFF; }
+};
+
+}  // namespace
+
+// Uncompressed BMP in 1, 4, 8, 16, 24 or 32 bits a pixel (16 and 32 also with their own
+// channel masks), rows bottom up or, with a negative height, top down. A file shorter than
+// the rows its header promises is refused.
+bool decodeBmp(PictureFile& file, PictureSink& sink) {
+    const auto head = file.read(0, 14 + 56);
+    if (!head || head->size() < 26) return false;
+    const std::vector<uint8_t>& b = *head;
+    const uint32_t offset = le(b, 10, 4), header = le(b, 14, 4);
+    int64_t width = 0, height = 0;
+    uint32_t bits = 0, compression = kRgb, used = 0;
+    const bool os2 = header == 12;
+    if (os2) {
+        width = static_cast<int16_t>(le(b, 18, 2));
+        height = static_cast<int16_t>(le(b, 20, 2));
+        bits = le(b, 24, 2);
+    } else {
+        if (header < 40 || b.size() < 54) return false;
+        width = static_cast<int32_t>(le(b, 18, 4));
+        height = static_cast<int32_t>(le(b, 22, 4));
+        bits = le(b, 28, 2);
+        compression = le(b, 30, 4);
+        used = le(b, 46, 4);
+    }
+    const bool topDown = height < 0;
+    height = std::abs(height);
+    if (!withinPictureLimits(width, height)) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (compression != kRgb && !(compression == kBitfields && (bits == 16 || bits == 32))) return false;
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    if (static_cast<int64_t>(offset) + stride * height > file.size()) return false;
+
+    // Channel masks: after a 40-byte header, or within a longer one.
+    Channel red = *Channel::of(bits == 16 ? 0x7C00 : 0xFF0000), green = *Channel::of(bits == 16 ? 0x3E0 : 0xFF00),
+            blue = *Channel::of(bits == 16 ? 0x1F : 0xFF), alpha;
+    if (compression == kBitfields) {
+        const auto masks = file.read(14 + 40, 16);
+        if (!masks || masks->size() < 12) return false;
+        red = *Channel::of(le(*masks, 0, 4));
+        green = *Channel::of(le(*masks, 4, 4));
+        blue = *Channel::of(le(*masks, 8, 4));
+        if (header >= 56 && masks->size() >= 16) alpha = *Channel::of(le(*masks, 12, 4));
+    }
+
+    std::vector<uint32_t> palette;
+    if (bits <= 8) {
+        const uint32_t colours = used ? used : 1u << bits;
+        if (colours > 256) return false;
+        const int entry = os2 ? 3 : 4;
+        const auto table = file.read(14 + header, static_cast<size_t>(colours) * entry);
+        if (!table || table->size() < static_cast<size_t>(colours) * entry) return false;
+        for (uint32_t i = 0; i < colours; ++i) {
+            const uint8_t* p = table->data() + i * entry;
+            palette.push_back(0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+        }
+        palette.resize(256, 0xFF000000u);  // indices past the table are black
+    }
+
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    uint32_t* into = sink.pixelsFor(w, h);
+    if (!into) return false;
+    std::vector<uint8_t> row(static_cast<size_t>(stride));
+    for (int r = 0; r < h; ++r) {
+        if (file.readAt(offset + stride * r, row.data(), row.size()) != row.size()) return false;
+        uint32_t* out = into + static_cast<size_t>(topDown ? r : h - 1 - r) * w;
+        for (int x = 0; x < w; ++x) {
+            switch (bits) {
+                case 1: out[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1]; break;
+                case 4: out[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; break;
+                case 8: out[x] = palette[row[x]]; break;
+                case 24: out[x] = 0xFF000000u | uint32_t{row[x * 3 + 2]} << 16 | uint32_t{row[x * 3 + 1]} << 8 | row[x * 3]; break;
+                default: {
+                    const uint32_t c = bits == 16 ? le(row, x * 2, 2) : le(row, x * 4, 4);
+                    const uint32_t a = alpha.mask ? alpha.value(c) : 0xFF;
+                    out[x] = overBlack(a << 24 | red.value(c) << 16 | green.value(c) << 8 | blue.value(c));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace zp::codecs

@@ -1,0 +1,177 @@
+#include <cstdio>  // before jpeglib.h, which uses FILE and size_t
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/codecs/codec_support.h"
+#include "ui/image.h"
+
+namespace zp::codecs {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+// The file in chunks; past its end, an end-of-image marker, so a short file shows the rows
+// it has (the rest grey, as the library leaves them).
+struct Source {
+    jpeg_source_mgr manager{};
+    PictureFile* file = nullptr;
+    int64_t at = 0;
+    JOCTET buffer[kChunk];
+};
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<Source*>(info->src);
+    size_t n = source->file->readAt(source->at, source->buffer, kChunk);
+    if (n == 0) {
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else {
+        source->at += static_cast<int64_t>(n);
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long n) {
+    auto* source = reinterpret_cast<Source*>(info->src);
+    while (n > 0) {
+        if (source->manager.bytes_in_buffer == 0) fillInput(info);
+        const size_t step = std::min(static_cast<size_t>(n), source->manager.bytes_in_buffer);
+        source->manager.next_input_byte += step;
+        source->manager.bytes_in_buffer -= step;
+        n -= static_cast<long>(step);
+    }
+}
+
+void termSource(j_decompress_ptr) {}
+
+struct ErrorManager {
+    jpeg_error_mgr manager{};
+    jmp_buf jump;
+};
+
+void errorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void quietMessage(j_common_ptr) {}
+
+uint32_t readValue(const uint8_t* p, bool little, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = little ? v | uint32_t{p[i]} << (8 * i) : (v << 8) | p[i];
+    return v;
+}
+
+// The orientation value in EXIF data (after its "Exif\0\0"), or 0: the first orientation
+// entry of the picture's directories, when it is one unsigned short within 1 to 8.
+int exifOrientation(const uint8_t* data, size_t size) {
+    if (size < 8) return 0;
+    bool little = false;
+    if (data[0] == 'I' && data[1] == 'I') little = true;
+    else if (!(data[0] == 'M' && data[1] == 'M')) return 0;
+    if (readValue(data + 2, little, 2) != 0x2A) return 0;
+    uint32_t offset = readValue(data + 4, little, 4);
+    for (int directories = 0; offset != 0 && directories < 10; ++directories) {
+        if (offset < 8 || offset > size || size - offset < 2) return 0;
+        size_t at = offset;
+        const uint32_t entries = readValue(data + at, little, 2);
+        at += 2;
+        for (uint32_t e = 0; e < entries; ++e, at += 12) {
+            if (size - at < 12) return 0;
+            if (readValue(data + at, little, 2) != 0x0112) continue;
+            const uint32_t type = readValue(data + at + 2, little, 2), count = readValue(data + at + 4, little, 4);
+            const uint32_t value = readValue(data + at + 8, little, 2);
+            return count == 1 && type == 3 && value >= 1 && value <= 8 ? static_cast<int>(value) : 0;
+        }
+        if (size - at < 4) return 0;
+        offset = readValue(data + at, little, 4);
+    }
+    return 0;
+}
+
+int orientationOf(j_decompress_ptr info) {
+    int value = 0;
+    for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            value = exifOrientation(m->data + 6, m->data_length - 6);
+    return value;
+}
+
+// Everything the library may leave by its long jump: no object here has a destructor to run.
+bool decodeWith(jpeg_decompress_struct& info, ErrorManager& errors, Source& source, PictureSink& sink,
+                std::vector<uint8_t>& samples, std::vector<uint32_t>& row) {
+    if (setjmp(errors.jump)) return false;
+    jpeg_create_decompress(&info);
+    info.src = &source.manager;
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&info);
+    const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+    if (!withinPictureLimits(w, h) || info.output_components != 4) return false;
+    const Orientation turn = orientationFromExif(orientationOf(&info));
+    uint32_t* into = turn.quarter ? sink.pixelsFor(h, w) : sink.pixelsFor(w, h);
+    if (!into) return false;
+    const bool direct = turn.none() && !cmyk;
+    if (!direct) {
+        samples.resize(static_cast<size_t>(w) * 4);
+        row.resize(static_cast<size_t>(w));
+    }
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        JSAMPROW line = direct ? reinterpret_cast<JSAMPROW>(into + static_cast<size_t>(y) * w) : samples.data();
+        if (jpeg_read_scanlines(&info, &line, 1) != 1) return false;
+        if (direct) continue;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = samples.data() + x * 4;
+            if (cmyk) {
+                const uint32_t k = p[3];
+                row[x] = 0xFF000000u | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | (k * p[2] / 255);
+            } else {
+                row[x] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+            }
+        }
+        placeRow(row.data(), y, w, h, turn, into);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool decodeJpeg(PictureFile& file, PictureSink& sink) {
+    auto source = std::make_unique<Source>();
+    source->file = &file;
+    source->manager.init_source = initSource;
+    source->manager.fill_input_buffer = fillInput;
+    source->manager.skip_input_data = skipInput;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = termSource;
+    ErrorManager errors;
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = errorExit;
+    errors.manager.output_message = quietMessage;
+    std::vector<uint8_t> samples;
+    std::vector<uint32_t> row;
+    bool ok = false;
+    try {
+        ok = decodeWith(info, errors, *source, sink, samples, row);
+    } catch (...) {
+        jpeg_destroy_decompress(&info);
+        throw;
+    }
+    jpeg_destroy_decompress(&info);
+    return ok;
+}
+
+}  // namespace zp::codecs

@@ -1,0 +1,151 @@
+// The headless platform's decoder against the desktop program's, pixel for pixel, on small
+// pictures written here: every format and layout the saver meets, oriented JPEGs, and
+// damaged files (which give the same picture, or nothing, from both).
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <span>
+#include <string>
+
+#include "platform/codecs/picture_codecs.h"
+#include "platform/qt/qt_image_decoder.h"
+#include "tests/reliability/picture_fixtures.h"
+
+namespace zp::test {
+
+namespace {
+
+using fixtures::Bytes;
+
+Bytes encoded(const QImage& image, const char* format) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return Bytes(out.begin(), out.end());
+}
+
+// A picture of the given layout with every channel varying, alpha included.
+QImage pattern(int w, int h, QImage::Format layout) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x * 37 + y, y * 53 + x * 3, (x ^ y) * 29, (x * 71 + y * 13) % 256));
+    return image.convertToFormat(layout);
+}
+
+// A JPEG with an EXIF block whose orientation tag is `value`, little or big endian.
+Bytes orientedJpeg(int value, bool little) {
+    Bytes jpeg = encoded(pattern(9, 5, QImage::Format_RGB32), "JPEG");
+    auto u16 = [little](Bytes& b, uint32_t v) {
+        little ? b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}) : b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
+    };
+    auto u32 = [&](Bytes& b, uint32_t v) {
+        little ? (u16(b, v & 0xFFFF), u16(b, v >> 16)) : (u16(b, v >> 16), u16(b, v & 0xFFFF));
+    };
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+    exif.insert(exif.end(), little ? std::initializer_list<uint8_t>{'I', 'I'} : std::initializer_list<uint8_t>{'M', 'M'});
+    u16(exif, 0x2A);
+    u32(exif, 8);
+    u16(exif, 1);       // one entry:
+    u16(exif, 0x0112);  // orientation,
+    u16(exif, 3);       // an unsigned short,
+    u32(exif, 1);       // one of them,
+    u16(exif, static_cast<uint32_t>(value));
+    u16(exif, 0);
+    u32(exif, 0);  // no next directory
+    Bytes segment = {0xFF, 0xE1, uint8_t((exif.size() + 2) >> 8), uint8_t(exif.size() + 2)};
+    segment.insert(segment.end(), exif.begin(), exif.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+// Both decoders give the same picture, or nothing, from `bytes`; says whether it was one.
+bool expectSameAsDesktop(const Bytes& bytes) {
+    const Image ours = decodeImage(std::span<const uint8_t>(bytes));
+    const Image desktop = decodeImageWithQt(std::span<const uint8_t>(bytes));
+    EXPECT_EQ(ours.width, desktop.width);
+    EXPECT_EQ(ours.height, desktop.height);
+    size_t first = 0;
+    while (first < ours.pixels.size() && first < desktop.pixels.size() && ours.pixels[first] == desktop.pixels[first]) ++first;
+    EXPECT_TRUE(ours.pixels == desktop.pixels)
+        << "first difference at pixel " << first << ": " << std::hex
+        << (first < ours.pixels.size() ? ours.pixels[first] : 0) << " against "
+        << (first < desktop.pixels.size() ? desktop.pixels[first] : 0);
+    return ours.width != 0;
+}
+
+}  // namespace
+
+TEST(PictureCodecs, DecodesAsTheDesktopDoes) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"png rgb", encoded(pattern(13, 7, QImage::Format_RGB32), "PNG")},
+        {"png alpha", encoded(pattern(13, 7, QImage::Format_ARGB32), "PNG")},
+        {"png grey", encoded(pattern(13, 7, QImage::Format_Grayscale8), "PNG")},
+        {"png palette", encoded(pattern(13, 7, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8), "PNG")},
+        {"png mono", encoded(pattern(13, 7, QImage::Format_Mono), "PNG")},
+        {"png 16-bit alpha", encoded(pattern(13, 7, QImage::Format_RGBA64), "PNG")},
+        {"png 16-bit", encoded(pattern(13, 7, QImage::Format_RGBX64), "PNG")},
+        {"png grey 16-bit", encoded(pattern(13, 7, QImage::Format_Grayscale16), "PNG")},
+        {"bmp 24-bit", encoded(pattern(13, 7, QImage::Format_RGB32), "BMP")},
+        {"bmp 8-bit", encoded(pattern(13, 7, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8), "BMP")},
+        {"bmp 1-bit", encoded(pattern(13, 7, QImage::Format_Mono), "BMP")},
+        {"jpeg colour", encoded(pattern(21, 11, QImage::Format_RGB32), "JPEG")},
+        {"jpeg grey", encoded(pattern(21, 11, QImage::Format_Grayscale8), "JPEG")},
+        {"gif", fixtures::tinyPicture(fixtures::Format::Gif, 17, 9, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(expectSameAsDesktop(c.bytes));
+    }
+    for (fixtures::Format f : fixtures::kAllFormats) {
+        SCOPED_TRACE(fixtures::formatName(f));
+        EXPECT_TRUE(expectSameAsDesktop(fixtures::tinyPicture(f, 40, 30, 7)));
+    }
+}
+
+TEST(PictureCodecs, TurnsJpegsAsTheirOrientationSays) {
+    for (bool little : {true, false})
+        for (int value = 0; value <= 9; ++value) {
+            SCOPED_TRACE(std::to_string(value) + (little ? " little endian" : " big endian"));
+            const Bytes jpeg = orientedJpeg(value, little);
+            EXPECT_TRUE(expectSameAsDesktop(jpeg));
+            const Image image = decodeImage(std::span<const uint8_t>(jpeg));
+            EXPECT_EQ(image.width, value >= 5 && value <= 8 ? 5 : 9);
+        }
+}
+
+// Cut short or garbled: both give the same picture, or nothing. A damaged GIF gives a picture
+// of the same size from both, but pixels may differ where it breaks off: its data comes in
+// blocks, and the library drops a block cut short where the desktop's decoder shows the
+// pixels of its first bytes, and reads garbled codes differently.
+TEST(PictureCodecs, DamagedFilesGiveWhatTheDesktopGives) {
+    for (fixtures::Format f : fixtures::kAllFormats) {
+        SCOPED_TRACE(fixtures::formatName(f));
+        const Bytes whole = fixtures::tinyPicture(f, 40, 30, 5);
+        Bytes garbled = whole;
+        for (size_t i = garbled.size() / 3; i < garbled.size(); i += 7) garbled[i] ^= 0x5A;
+        std::vector<Bytes> damaged = {garbled};
+        for (size_t keep : {size_t{0}, size_t{3}, size_t{20}, whole.size() / 2, whole.size() - 1})
+            damaged.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+        for (const Bytes& bytes : damaged) {
+            SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+            if (f != fixtures::Format::Gif) {
+                expectSameAsDesktop(bytes);
+                continue;
+            }
+            const Image ours = decodeImage(std::span<const uint8_t>(bytes));
+            const Image desktop = decodeImageWithQt(std::span<const uint8_t>(bytes));
+            EXPECT_EQ(ours.width, desktop.width);
+            EXPECT_EQ(ours.height, desktop.height);
+        }
+    }
+}
+
+}  // namespace zp::test
