@@ -74,6 +74,9 @@ public:
     // place the platform is told, so the display can finish reading what it was given.
     virtual std::pmr::memory_resource* frameMemory() { return nullptr; }
     virtual void frameWillChange() {}
+    // The saver window's frame is now `width` x `height`: after the screen changed size
+    // (Session::screenResized), before the frame at the new size is presented.
+    virtual void saverWindowResized(int /*width*/, int /*height*/) {}
 
     // The settings dialog, built as native widgets from its description; the ids are
     // the description's. The platform reports focus changes, clicks and the close box.

@@ -64,11 +64,7 @@ void Session::start() {
     App.Command = platform_.argumentText();
     App.SettingsSource = platform_.settingsSource();
     App.SpeedForThisRun = platform_.speedForThisRun();
-    const ScreenMetrics m = platform_.screen();
-    Screen.TwipsPerPixelX = m.twipsPerPixelX;
-    Screen.TwipsPerPixelY = m.twipsPerPixelY;
-    Screen.Width = m.width * m.twipsPerPixelX;
-    Screen.Height = m.height * m.twipsPerPixelY;
+    readScreenMetrics();
 
     form1Loaded_ = true;
     eventTime_ = platform_.now();
@@ -77,12 +73,44 @@ void Session::start() {
     laidOutFor_ = picturesLaidOut();
 
     // Run mode: the load handling has returned, so the window shows.
-    const double scale = scaler_ ? scaler_->scale() : 1.0;
-    const int w = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Width / Screen.TwipsPerPixelX) * scale)));
-    const int h = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Height / Screen.TwipsPerPixelY) * scale)));
+    const auto [w, h] = saverWindowSize();
     compositor_.resize(w, h, platform_.frameMemory());
     platform_.showSaverWindow(w, h, Form1.TopMost);
     saverShown_ = true;
+    afterEvent();
+}
+
+void Session::readScreenMetrics() {
+    const ScreenMetrics m = platform_.screen();
+    Screen.TwipsPerPixelX = m.twipsPerPixelX;
+    Screen.TwipsPerPixelY = m.twipsPerPixelY;
+    Screen.Width = m.width * m.twipsPerPixelX;
+    Screen.Height = m.height * m.twipsPerPixelY;
+}
+
+std::pair<int, int> Session::saverWindowSize() const {
+    const double scale = scaler_ ? scaler_->scale() : 1.0;
+    const int w = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Width / Screen.TwipsPerPixelX) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Height / Screen.TwipsPerPixelY) * scale)));
+    return {w, h};
+}
+
+// The frame is made again and drawn whole, even at an unchanged size: a preview's fitted
+// frame changes with the host. The display must be done with the old frame before its
+// memory goes.
+void Session::screenResized() {
+    const Turn turn(*this, [this] { screenResized(); });
+    if (!turn) return;
+    if (ended_ || !form1Loaded_ || !saverShown_) return;
+    readScreenMetrics();
+    eventTime_ = platform_.now();
+    if (events_.Form1_Resize) events_.Form1_Resize(*this);
+    if (ended_) return;
+    const auto [w, h] = saverWindowSize();
+    platform_.frameWillChange();
+    compositor_.resize(w, h, platform_.frameMemory());
+    platform_.saverWindowResized(w, h);
+    trace("resized", w, h);
     afterEvent();
 }
 

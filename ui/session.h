@@ -36,6 +36,9 @@ public:
     // Pictures loading in the background have arrived (Platform::picturesArrived).
     void takePictures();
     bool picturesLoading() const;
+    // The screen (or the host window drawn into) changed size: the metrics are read again,
+    // the controls laid out for the new size and the whole frame drawn again.
+    void screenResized();
 
     // Raw input on the saver window, in its client pixels. Buttons and shift as the
     // handlers take them: 1 left, 2 right, 4 middle; 1 shift, 2 ctrl, 4 alt.
@@ -108,6 +111,8 @@ private:
         bool operator==(const Hit& o) const { return kind == o.kind && index == o.index; }
     };
     std::array<float, 4> picturesLaidOut() const;
+    void readScreenMetrics();
+    std::pair<int, int> saverWindowSize() const;
     Hit hitTest(float x, float y) const;
     void reportMove(const Hit& hit, int16_t button, int16_t shift);
     void checkSurfaceUnderPointer();

@@ -83,6 +83,19 @@ PictureDecoder HeadlessPlatform::pictureDecoder() {
     };
 }
 
+void HeadlessPlatform::resizeScreen(int width, int height) {
+    options_.screenWidth = width;
+    options_.screenHeight = height;
+    if (session_) session_->screenResized();
+}
+
+void HeadlessPlatform::saverWindowResized(int width, int height) {
+    if (saverWindow) {
+        saverWindow->width = width;
+        saverWindow->height = height;
+    }
+}
+
 void HeadlessPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     saverWindow = Window{width, height, stayOnTop};
 }

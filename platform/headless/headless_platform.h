@@ -46,6 +46,8 @@ public:
     // Moves the clock to ms, delivering every wake-up due on the way, each at its time.
     void advanceTo(int64_t ms);
     void advanceBy(int64_t ms) { advanceTo(clock_ + ms); }
+    // The screen takes a new size at the current time, as a host window resized by its owner.
+    void resizeScreen(int width, int height);
     // Waits until every picture loading in the background has arrived and been taken.
     void waitForPictures();
 
@@ -89,6 +91,7 @@ public:
     bool loadsInBackground() override { return options_.loadInBackground; }
     void picturesArrived() override { arrived_ = true; }
     void showSaverWindow(int width, int height, bool stayOnTop) override;
+    void saverWindowResized(int width, int height) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override { dialogFocus = controlId; }

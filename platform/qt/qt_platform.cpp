@@ -43,7 +43,8 @@ QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::Wayland
         if (g.isValid()) {
             hostWindow_ = QWindow::fromWinId(static_cast<WId>(*commandLine_.hostWindow));
             hostSize_ = g.size();
-            hostWatch_ = std::make_unique<X11DestroyWatch>(*commandLine_.hostWindow, [this] { terminate(); });
+            hostWatch_ = std::make_unique<X11DestroyWatch>(
+                *commandLine_.hostWindow, [this] { terminate(); }, false, [this](QSize s) { hostResized(s); });
         }
     }
 }
@@ -191,8 +192,7 @@ void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     }
     if (embedded()) {
         saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
-        if (width > hostSize_.width() || height > hostSize_.height())
-            fitted_ = std::make_unique<FittedFrame>(width, height, hostSize_.width(), hostSize_.height());
+        fitFrameToHost(width, height);
         saver_->embedIn(hostWindow_, hostSize_);
         return;
     }
@@ -232,6 +232,27 @@ void QtPlatform::coverScreen(QScreen* screen) {
     cover->cover(g, stayOnTop_, false);
     if (saver_) saver_->raise();
     covers_[screen] = std::move(cover);
+}
+
+// A frame larger than the host window is shown shrunk to fit it.
+void QtPlatform::fitFrameToHost(int width, int height) {
+    if (width > hostSize_.width() || height > hostSize_.height())
+        fitted_ = std::make_unique<FittedFrame>(width, height, hostSize_.width(), hostSize_.height());
+    else
+        fitted_.reset();
+}
+
+// The host window's owner resized it (a moved window reports its size unchanged): the
+// saver window follows and the session lays itself out again for the new size.
+void QtPlatform::hostResized(QSize size) {
+    if (ended_ || size.isEmpty() || size == hostSize_) return;
+    hostSize_ = size;
+    if (saver_) saver_->setGeometry(QRect(QPoint(0, 0), size));
+    deliver([](Session& s) { s.screenResized(); });
+}
+
+void QtPlatform::saverWindowResized(int width, int height) {
+    if (embedded() && saver_) fitFrameToHost(width, height);
 }
 
 void QtPlatform::frameWillChange() {

@@ -61,6 +61,7 @@ public:
     void present(const Image& frame, std::span<const Rect> damage) override;
     std::pmr::memory_resource* frameMemory() override { return &frameMemory_; }
     void frameWillChange() override;
+    void saverWindowResized(int width, int height) override;
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;
     void setDialogChecked(int controlId, bool checked) override;
@@ -77,6 +78,8 @@ private:
     SaverWindow::Input saverInput();
     void coverScreen(QScreen* screen);
     bool embedded() const { return hostWindow_ != nullptr; }
+    void hostResized(QSize size);
+    void fitFrameToHost(int width, int height);
 
     CommandLine commandLine_;
     std::optional<std::string> installedData_;  // an installed copy's data directory

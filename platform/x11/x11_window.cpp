@@ -53,8 +53,9 @@ QRect x11WindowGeometry(unsigned long window) {
 
 namespace zp::qt {
 
-X11DestroyWatch::X11DestroyWatch(unsigned long window, std::function<void()> gone, bool ownWindow)
-    : window_(window), gone_(std::move(gone)), ownWindow_(ownWindow) {
+X11DestroyWatch::X11DestroyWatch(unsigned long window, std::function<void()> gone, bool ownWindow,
+                                 std::function<void(QSize)> resized)
+    : window_(window), gone_(std::move(gone)), ownWindow_(ownWindow), resized_(std::move(resized)) {
     xcb_connection_t* c = connection();
     if (!c) return;
     // Adds to what this client hears of the window; another client's window keeps its own.
@@ -80,6 +81,11 @@ bool X11DestroyWatch::nativeEventFilter(const QByteArray& eventType, void* messa
     const bool unmapped = ownWindow_ && type == XCB_UNMAP_NOTIFY &&
                           reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window == window_;
     if ((destroyed || unmapped) && gone_) gone_();
+    if (type == XCB_CONFIGURE_NOTIFY && resized_) {
+        const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+        const double dpr = devicePixelRatio();
+        if (c->window == window_) resized_(QSize(qRound(c->width / dpr), qRound(c->height / dpr)));
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <functional>
 #include <QRect>
+#include <QSize>
 #include <optional>
 
 struct xcb_connection_t;
@@ -19,9 +20,11 @@ QRect x11WindowGeometry(unsigned long window);
 // Calls `gone` once the given X window is destroyed, as when XScreenSaver's window goes
 // away without a signal for the program, or, for a window of the program's own
 // (`ownWindow`), also once it is unmapped: another client took it off the screen.
+// `resized`, when given, hears each new size of the window, in logical pixels.
 class X11DestroyWatch final : public QAbstractNativeEventFilter {
 public:
-    X11DestroyWatch(unsigned long window, std::function<void()> gone, bool ownWindow = false);
+    X11DestroyWatch(unsigned long window, std::function<void()> gone, bool ownWindow = false,
+                    std::function<void(QSize)> resized = {});
     ~X11DestroyWatch() override;
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -29,6 +32,7 @@ private:
     unsigned long window_;
     std::function<void()> gone_;
     bool ownWindow_;
+    std::function<void(QSize)> resized_;
 };
 
 // Gives a window a black background of the X server's own, so it shows black from the

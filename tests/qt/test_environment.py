@@ -112,6 +112,48 @@ class XScreenSaverWindow(DesktopCase):
                 self.assertIsNotNone(p.wait(1.0))
                 self.xs.destroy_window(host)
 
+    def test_follows_the_host_window_when_it_is_resized(self):
+        d = self.program_dir()
+
+        def centre_shown(size, scale):
+            # Where a host of `size` at the corner shows the centre picture: the layout of
+            # the screen (800 x 600) or of a larger host, shrunk to fit a smaller one.
+            layout = (max(800, size[0]), max(600, size[1])) if scale == 1.0 else (800, 600)
+            ax, ay = (size[0] - round(layout[0] * scale)) // 2, (size[1] - round(layout[1] * scale)) // 2
+            x = ax + round((layout[0] - CENTRE_SIZE[0]) / 2 * scale)
+            y = ay + round((layout[1] - CENTRE_SIZE[1]) / 2 * scale)
+            return x, y, round(CENTRE_SIZE[0] * scale), round(CENTRE_SIZE[1] * scale)
+
+        # first size, its shrink factor, the size the host is given, its shrink factor
+        cases = [((400, 300), 0.5, (800, 600), 1.0), ((800, 600), 1.0, (400, 300), 0.5),
+                 ((400, 300), 0.5, (600, 450), 0.75)]
+        for before, scale_before, after, scale_after in cases:
+            with self.subTest(before=before, after=after):
+                host = self.xs.host_window(0, 0, *before)
+                p = self.start(d, ["-root", "-window-id", str(host)])
+                self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id",
+                                                                          str(host)).stdout),
+                                "no window inside the host")
+                wait_until(lambda: p.elapsed() > 2.6, 4)
+                x, y, w, h = centre_shown(before, scale_before)
+                self.assertEqual(self.xs.colours(x + 1, y + 1, w - 2, h - 2), {COLOURS[0]})
+
+                self.xs.xdotool("windowsize", str(host), str(after[0]), str(after[1]))
+                x, y, w, h = centre_shown(after, scale_after)
+                shown = wait_until(lambda: self.xs.colours(x + 1, y + 1, w - 2, h - 2) == {COLOURS[0]}, 2)
+                self.xs.screenshot(f"host-resized-{before[0]}x{before[1]}-to-{after[0]}x{after[1]}")
+                self.assertTrue(shown, "the centre picture is not centred in the resized host")
+                self.assertEqual(self.xs.colours(x - 4, y, 3, 3), {BLACK})
+                self.assertEqual(self.xs.colours(x + w + 1, y + h + 1, 3, 3), {BLACK})
+                # Input stays the daemon's after the resize; a signal still ends it at once.
+                self.xs.xdotool("mousemove", str(x), str(y))
+                self.xs.xdotool("key", "x")
+                time.sleep(0.3)
+                self.assertTrue(p.running())
+                self.send_signal(p)
+                self.assertIsNotNone(p.wait(1.0))
+                self.xs.destroy_window(host)
+
     def test_ends_when_its_window_goes(self):
         host = self.xs.host_window(0, 0, 300, 200)
         p = self.start(self.program_dir(), env={"XSCREENSAVER_WINDOW": str(host)})
