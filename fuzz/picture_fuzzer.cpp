@@ -1,6 +1,7 @@
 // Pictures: any bytes decode to nothing or to a picture within the limits, through the
 // real decoders, and a whole saver run with those bytes as its pictures 0, 1 and the mask
 // (the ones the layout and the largest surfaces depend on) goes through a cycle.
+#include <algorithm>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -38,12 +39,16 @@ const std::string& pictureDir() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const zp::Image direct = zp::decodeImageWithQt({data, size});
-    checkImage(direct);
-    checkImage(zp::decodeImage({data, size}));
+    const zp::Image withQt = zp::decodeImageWithQt({data, size});
+    checkImage(withQt);
+    // The saver run below decodes with the headless platform's own decoder, which may make
+    // a picture of a file that Qt gives up on (a GIF's whole screen, say).
+    const zp::Image own = zp::decodeImage({data, size});
+    checkImage(own);
     // Pictures near the size limit take a second or so each to lay out and draw; the tests
     // of hostile files run those. Here they would only slow the search down.
-    if (static_cast<int64_t>(direct.width) * direct.height > 1024 * 1024) return 0;
+    auto pixels = [](const zp::Image& i) { return static_cast<int64_t>(i.width) * i.height; };
+    if (std::max(pixels(withQt), pixels(own)) > 1024 * 1024) return 0;
 
     const std::string& dir = pictureDir();
     for (const char* name : {"/Z_Palto0.dat", "/Z_Palto1.dat", "/Z_PaltoM.dat"})
