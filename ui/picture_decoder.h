@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,9 @@ using PictureDecoder = std::function<bool(PictureFile& file, PictureSink& sink)>
 // Opens a picture file without waiting on it (a FIFO or a device is refused, not waited
 // for): nothing when it is no regular file of at most kMaxImageFileBytes, or cannot be read.
 std::unique_ptr<PictureFile> openPictureFile(const std::string& path);
+
+// Pictures in memory, for tests and tools: `decoder` run over `bytes` into a picture of its
+// own; the empty picture when it fails or memory runs out.
+Image decodeBytes(bool (&decoder)(PictureFile&, PictureSink&), std::span<const uint8_t> bytes);
 
 }  // namespace zp

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "ui/picture_decoder.h"
@@ -23,6 +25,33 @@ private:
     int64_t size_;
 };
 
+class ImageSink final : public PictureSink {
+public:
+    Image image;
+    uint32_t* pixelsFor(int width, int height) override {
+        if (image.width || !withinPictureLimits(width, height)) return nullptr;
+        image.pixels.resize(static_cast<size_t>(width) * height);
+        image.width = width;
+        image.height = height;
+        return image.pixels.data();
+    }
+};
+
+class MemoryFile final : public PictureFile {
+public:
+    explicit MemoryFile(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+    size_t readAt(int64_t offset, void* into, size_t n) override {
+        if (offset < 0 || static_cast<size_t>(offset) >= bytes_.size()) return 0;
+        n = std::min(n, bytes_.size() - static_cast<size_t>(offset));
+        std::memcpy(into, bytes_.data() + offset, n);
+        return n;
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> PictureFile::read(int64_t offset, size_t n) {
@@ -45,6 +74,17 @@ std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
         closeFile(fd);
         return nullptr;
     }
+}
+
+Image decodeBytes(bool (&decoder)(PictureFile&, PictureSink&), std::span<const uint8_t> bytes) {
+    MemoryFile file(bytes);
+    ImageSink sink;
+    try {
+        if (!decoder(file, sink) || sink.image.width == 0) return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return std::move(sink.image);
 }
 
 }  // namespace zp

@@ -35,37 +35,6 @@ void placeRow(const uint32_t* row, int sy, int sw, int sh, Orientation turn, uin
 
 }  // namespace codecs
 
-namespace {
-
-class ImageSink final : public PictureSink {
-public:
-    Image image;
-    uint32_t* pixelsFor(int width, int height) override {
-        if (image.width || !withinPictureLimits(width, height)) return nullptr;
-        image.pixels.resize(static_cast<size_t>(width) * height);
-        image.width = width;
-        image.height = height;
-        return image.pixels.data();
-    }
-};
-
-class MemoryFile final : public PictureFile {
-public:
-    explicit MemoryFile(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
-    size_t readAt(int64_t offset, void* into, size_t n) override {
-        if (offset < 0 || static_cast<size_t>(offset) >= bytes_.size()) return 0;
-        n = std::min(n, bytes_.size() - static_cast<size_t>(offset));
-        std::memcpy(into, bytes_.data() + offset, n);
-        return n;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
-
-}  // namespace
-
 bool decodePicture(PictureFile& file, PictureSink& sink) {
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
     uint8_t head[8] = {};
@@ -78,15 +47,6 @@ bool decodePicture(PictureFile& file, PictureSink& sink) {
     return false;
 }
 
-Image decodeImage(std::span<const uint8_t> bytes) {
-    MemoryFile file(bytes);
-    ImageSink sink;
-    try {
-        if (!decodePicture(file, sink) || sink.image.width == 0) return {};
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    return std::move(sink.image);
-}
+Image decodeImage(std::span<const uint8_t> bytes) { return decodeBytes(decodePicture, bytes); }
 
 }  // namespace zp

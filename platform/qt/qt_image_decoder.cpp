@@ -117,34 +117,6 @@ bool copyInto(const QImage& image, QImageIOHandler::Transformations turn, uint32
     return true;
 }
 
-// Memory pictures for tests and tools: a sink that keeps what it is given.
-class ImageSink final : public PictureSink {
-public:
-    Image image;
-    uint32_t* pixelsFor(int width, int height) override {
-        if (image.width || !withinPictureLimits(width, height)) return nullptr;
-        image.pixels.resize(static_cast<size_t>(width) * height);
-        image.width = width;
-        image.height = height;
-        return image.pixels.data();
-    }
-};
-
-class MemoryFile final : public PictureFile {
-public:
-    explicit MemoryFile(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
-    size_t readAt(int64_t offset, void* into, size_t n) override {
-        if (offset < 0 || static_cast<size_t>(offset) >= bytes_.size()) return 0;
-        n = std::min(n, bytes_.size() - static_cast<size_t>(offset));
-        std::memcpy(into, bytes_.data() + offset, n);
-        return n;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
-
 }  // namespace
 
 bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
@@ -190,15 +162,6 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     return copyInto(decoded, turn, into);
 }
 
-Image decodeImageWithQt(std::span<const uint8_t> bytes) {
-    MemoryFile file(bytes);
-    ImageSink sink;
-    try {
-        if (!decodePictureWithQt(file, sink) || sink.image.width == 0) return {};
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    return std::move(sink.image);
-}
+Image decodeImageWithQt(std::span<const uint8_t> bytes) { return decodeBytes(decodePictureWithQt, bytes); }
 
 }  // namespace zp
