@@ -36,7 +36,7 @@ class Stress(unittest.TestCase):
 
     def setUp(self):
         self.x = Xvfb(640, 480)
-        self.addCleanup(self.x.stop)
+        self.addCleanup(self.x.close)
 
     def saver(self, **kw):
         s = Saver(PROGRAM, self.pictures, self.x.display, **kw)

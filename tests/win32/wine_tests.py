@@ -8,7 +8,6 @@ of a private Xvfb, the settings file read back byte by byte.
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -17,9 +16,10 @@ import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pictures import bmp, flattened, png, turned, with_orientation  # noqa: E402
 from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
                           windows_path)
+from harness.pictures import bmp, crafted_png, png  # noqa: E402
+from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
 # The dialog's client area at 96 dpi: 5070, 3150 twips on the screen, 5070 x 2550 twips.
@@ -37,10 +37,7 @@ def p0(x, y):
 
 def huge_png_header():
     """A PNG that claims 100000 x 100000 pixels: refused from its header."""
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 100000, 100000, 8, 6, 0, 0, 0)) +
-            chunk(b'IDAT', zlib.compress(b'\0' * 64)) + chunk(b'IEND', b''))
+    return crafted_png(100000, 100000, 8, 6, zlib.compress(b'\0' * 64))
 
 
 def install(session, scr, speed=b'0\r\n', where='ゾーン テスト'):
@@ -50,9 +47,9 @@ def install(session, scr, speed=b'0\r\n', where='ゾーン テスト'):
     where = os.path.join(session.dir, where)
     os.makedirs(where)
     shutil.copy(scr, os.path.join(where, 'Z_PALTO.SCR'))
-    files = {'Z_Palto0.dat': png(*P0_SIZE, p0), 'Z_Palto5.dat': b'not a picture at all',
+    files = {'Z_Palto0.dat': png(*P0_SIZE, p0, 'RGBA'), 'Z_Palto5.dat': b'not a picture at all',
              'Z_Palto6.dat': huge_png_header(),
-             'Z_PaltoM.dat': png(310, 210, lambda x, y: (255, 255, 255, 255 if min(x, y) < 6 else 0))}
+             'Z_PaltoM.dat': png(310, 210, lambda x, y: (255, 255, 255, 255 if min(x, y) < 6 else 0), 'RGBA')}
     for n in range(1, 5):
         files['Z_Palto%d.dat' % n] = bmp(150, 100, lambda x, y, n=n: (50 * n, x, y))
     if speed is not None:
