@@ -57,7 +57,7 @@ def key_to_exit_with_hung_open(binary, pictures, hang_s=20):
             pid = program_pid(s)
             time.sleep(2)
             start = time.monotonic()
-            subprocess.run(["xdotool", "key", "a"], env=dict(os.environ, DISPLAY=x.display), check=True)
+            x.xdotool("key", "a", check=True)
             while not gone(pid) and time.monotonic() - start < hang_s + 10:
                 time.sleep(0.002)
             return time.monotonic() - start

@@ -12,6 +12,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from saver_figures import at, line, sample_cpu, transitions  # noqa: E402  (puts tests/ on the path)
 from harness.processes import idle_figures, status_kb  # noqa: E402
+from PIL import Image  # noqa: E402
 from saver_harness import Saver, Xvfb  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1])
@@ -127,10 +128,11 @@ def decoded_bytes(pics):
     total = 0
     for name in os.listdir(pics):
         if name.endswith(".dat"):
-            out = subprocess.run(["identify", "-format", "%w %h", os.path.join(pics, name)], capture_output=True,
-                                 text=True).stdout.split()
-            if len(out) == 2:
-                total += int(out[0]) * int(out[1]) * 4
+            try:
+                with Image.open(os.path.join(pics, name)) as picture:  # reads the header only
+                    total += picture.width * picture.height * 4
+            except OSError:
+                pass
     return total
 
 

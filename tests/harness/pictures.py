@@ -10,24 +10,40 @@ import zlib
 from PIL import Image
 
 
-def encoded(width, height, pixel, mode, fmt):
-    """The picture of width x height whose pixel (x, y) is pixel(x, y), in file format
-    `fmt`; a pixel is a tuple of one value per channel of `mode`."""
+def drawn(width, height, pixel, mode="RGB"):
+    """The image of width x height whose pixel (x, y) is pixel(x, y), a tuple of one value
+    per channel of `mode`."""
     image = Image.new(mode, (width, height))
     image.putdata([pixel(x, y) for y in range(height) for x in range(width)])
+    return image
+
+
+def encoded(image, fmt, **options):
     out = io.BytesIO()
-    image.save(out, fmt)
+    image.save(out, fmt, **options)
     return out.getvalue()
 
 
 def png(width, height, pixel, mode="RGB"):
     """A PNG: pixel(x, y) -> (r, g, b), or (r, g, b, a) with mode "RGBA"."""
-    return encoded(width, height, pixel, mode, "PNG")
+    return encoded(drawn(width, height, pixel, mode), "PNG")
 
 
 def bmp(width, height, pixel):
     """A 24-bit BMP (bottom-up rows): pixel(x, y) -> (r, g, b)."""
-    return encoded(width, height, pixel, "RGB", "BMP")
+    return encoded(drawn(width, height, pixel), "BMP")
+
+
+def jpeg(width, height, pixel, quality=95):
+    """A baseline JPEG with full-resolution colour (no chroma subsampling), so that colours
+    keep to their own pixels: pixel(x, y) -> (r, g, b)."""
+    return encoded(drawn(width, height, pixel), "JPEG", quality=quality, subsampling=0)
+
+
+def gif(width, height, *colours):
+    """A looping animated GIF of solid frames, one a colour, in order."""
+    frames = [Image.new("RGB", (width, height), c) for c in colours]
+    return encoded(frames[0], "GIF", save_all=True, append_images=frames[1:], loop=0)
 
 
 # ---- the solid set --------------------------------------------------------------------

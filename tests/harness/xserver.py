@@ -78,14 +78,15 @@ class Xvfb:
     def env(self):
         return {"DISPLAY": self.display}
 
-    def run(self, *cmd):
+    def run(self, *cmd, check=False):
+        """Runs an X client on this display; `check`: its failure raises."""
         env = dict(os.environ, DISPLAY=self.display)
         return subprocess.run(list(cmd), env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              check=False)
+                              check=check)
 
     # Real input, through XTEST, as a user's devices would give it.
-    def xdotool(self, *args):
-        return self.run("xdotool", *args).stdout
+    def xdotool(self, *args, check=False):
+        return self.run("xdotool", *args, check=check).stdout
 
     # ---- pixels -------------------------------------------------------------------------
 

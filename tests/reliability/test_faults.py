@@ -17,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from saver_harness import Saver, Xvfb, gone, status_kb  # noqa: E402  (puts tests/ on the path)
 from harness.pictures import black_png, picture_set  # noqa: E402
+from harness.processes import wait_until  # noqa: E402
 from harness.users import User  # noqa: E402
 
 BIN = os.environ.get("ZP_BIN", "")
@@ -121,9 +122,9 @@ class Faults(unittest.TestCase):
         """Ends the program by a key or SIGTERM; returns the seconds until it was gone."""
         start = time.monotonic()
         if how == "key":
-            subprocess.run(["xdotool", "key", "a"], env=self.env, check=True)
+            self.x.xdotool("key", "a", check=True)
         elif how.startswith("xdotool"):
-            subprocess.run(["xdotool", how.split()[1], self.windows_shown()[0]], env=self.env, check=True)
+            self.x.xdotool(how.split()[1], str(self.x.windows()[0]), check=True)
         else:
             os.kill(pid, signal.SIGTERM)
         while not gone(pid) and time.monotonic() - start < 10:
@@ -133,20 +134,6 @@ class Faults(unittest.TestCase):
     def stderr(self, s):
         with open(os.path.join(s.dir, "stderr.txt"), errors="replace") as f:
             return f.read()
-
-    def pointer_shown(self):
-        """Whether the X server shows a visible pointer again (within a second)."""
-        deadline = time.monotonic() + 1
-        while not self.x.cursor_visible():
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.01)
-        return True
-
-    def windows_shown(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "z_palto"], env=self.env,
-                             capture_output=True, text=True).stdout
-        return out.split()
 
     def test_every_fault_ends_at_once_within_the_budget_and_the_next_launch_runs(self):
         if not shutil.which("strace"):
@@ -162,7 +149,6 @@ class Faults(unittest.TestCase):
         # A display of its own, so that what one case leaves behind cannot touch the next.
         self.x = Xvfb(640, 480)
         self.addCleanup(self.x.close)
-        self.env = dict(os.environ, DISPLAY=self.x.display)
         pictures = self.pictures(case["pictures"])
         runtime = tempfile.mkdtemp(prefix="zp-run-")
         self.addCleanup(shutil.rmtree, runtime, True)
@@ -175,7 +161,7 @@ class Faults(unittest.TestCase):
         event, count = case["wait"]
         s.wait_for(event, count, timeout=60)
         self.assertFalse(gone(pid), f"the program ended by itself: {s.trace()} {self.stderr(s)}")
-        self.assertEqual(len(self.windows_shown()), 1, "no saver window on the screen")
+        self.assertEqual(len(self.x.windows()), 1, "no saver window on the screen")
         self.assertFalse(self.x.cursor_visible(), "the pointer is not hidden")
         arrived = [t for t in s.trace() if t[1] == "picture"]
         if "missing" in case:
@@ -188,8 +174,8 @@ class Faults(unittest.TestCase):
 
         seconds = self.end(s, pid, case["end"])
         self.assertLess(seconds, 1.0, f"{case['end']} took {seconds:.2f} s to end the saver")
-        self.assertTrue(self.pointer_shown(), "the pointer stayed hidden")
-        self.assertEqual(self.windows_shown(), [], "a saver window stayed on the screen")
+        self.assertTrue(wait_until(self.x.cursor_visible, 1, 0.01), "the pointer stayed hidden")
+        self.assertEqual(self.x.windows(), [], "a saver window stayed on the screen")
         if "wrapper" not in case or case["wrapper"](s.dir)[0] != "strace":
             expected = -signal.SIGTERM if case["end"] == "SIGTERM" else 0
             self.assertEqual(s.proc.wait(5), expected)
@@ -265,7 +251,7 @@ class Faults(unittest.TestCase):
                 s.wait_for("tick", 1)
                 self.assertIsNone(s.proc.poll(), "the saver ended because of the other user's lock")
                 start = time.monotonic()
-                subprocess.run(["xdotool", "key", "a"], env=dict(os.environ, DISPLAY=x.display), check=True)
+                x.xdotool("key", "a", check=True)
                 self.assertEqual(s.proc.wait(5), 0)
                 self.assertLess(time.monotonic() - start, 1.0)
                 # The other user's file is as it was: nobody's lock was taken away.

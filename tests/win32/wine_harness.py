@@ -5,10 +5,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 from harness.pictures import Shot  # noqa: E402
+from harness.processes import wait_until  # noqa: E402
 from harness.xserver import Xvfb  # noqa: E402
 
 SCREEN = (800, 600)
@@ -27,14 +27,10 @@ def check(condition, message):
 
 def wait_for(what, predicate, timeout=20.0, step=0.05):
     """Polls predicate until it gives something true; fails after timeout seconds."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure('timed out waiting for ' + what)
-        time.sleep(step)
+    value = wait_until(predicate, timeout, step)
+    if not value:
+        raise Failure('timed out waiting for ' + what)
+    return value
 
 
 def prefix_registry():

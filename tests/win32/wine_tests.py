@@ -18,7 +18,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
                           windows_path)
-from harness.pictures import bmp, crafted_png, png  # noqa: E402
+from harness.pictures import bmp, crafted_png, gif, jpeg, png  # noqa: E402
 from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
@@ -117,14 +117,13 @@ def test_formats(prefix, scr, *_):
     with Session(prefix, 'formats') as s:
         scr = install(s, scr)
         picture0 = os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')
-        size = '%dx%d' % P0_SIZE
         cases = [
-            ('GIF', ['-size', size, 'xc:rgb(200,40,30)', '-size', size, 'xc:rgb(10,200,90)', '-loop', '0',
-                     'gif:' + picture0], (200, 40, 30), 0),
-            ('JPEG', ['-size', size, 'xc:rgb(40,90,200)', '-quality', '95', 'jpeg:' + picture0], (40, 90, 200), 3),
+            ('GIF', gif(*P0_SIZE, (200, 40, 30), (10, 200, 90)), (200, 40, 30), 0),
+            ('JPEG', jpeg(*P0_SIZE, lambda x, y: (40, 90, 200)), (40, 90, 200), 3),
         ]
-        for name, convert, colour, tolerance in cases:
-            subprocess.run(['convert', *convert], check=True)
+        for name, data, colour, tolerance in cases:
+            with open(picture0, 'wb') as f:
+                f.write(data)
             s.xdotool('mousemove', '10', '10')
             saver, _ = start_saver(s, scr, '/s')
             time.sleep(2.6)
@@ -149,10 +148,7 @@ def test_orientation(prefix, scr, *_):
     with Session(prefix, 'orientation') as s:
         scr = install(s, scr)
         picture0 = os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')
-        stored = subprocess.run(
-            ['convert', '-size', '%dx%d' % cell, *['xc:rgb%s' % (c,) for c in colours[0]], '+append', '(',
-             '-size', '%dx%d' % cell, *['xc:rgb%s' % (c,) for c in colours[1]], '+append', ')', '-append',
-             '-quality', '95', 'jpeg:-'], check=True, capture_output=True).stdout
+        stored = jpeg(2 * cell[0], 2 * cell[1], lambda x, y: colours[y // cell[1]][x // cell[0]])
         for orientation in range(1, 9):
             with open(picture0, 'wb') as f:
                 f.write(with_orientation(stored, orientation))
