@@ -31,7 +31,7 @@ const std::string& pictureDir() {
     static const std::string dir = [] {
         std::string d = zp::fuzz::scratchDir() + "/pictures";
         std::filesystem::create_directories(d);
-        zp::fixtures::writePictureSet(d);
+        zp::fixtures::writePictureSet(d, 40, 30, 30, 20, "1\r\n", zp::fixtures::Fill::EveryFormat);
         return d;
     }();
     return dir;

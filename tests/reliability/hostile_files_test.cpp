@@ -19,6 +19,7 @@
 #include "settings/form2.h"
 #include "startup/form1.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = fixtures;
-using reliability::TempDir;
+using test::TempDir;
 
 // Pictures 0 and 1 decide the layout and the mask is the largest surface: the cases go
 // into these three places, the other pictures stay valid.
@@ -150,7 +151,7 @@ class HostilePicture : public ::testing::TestWithParam<std::tuple<PictureCase, c
 TEST_P(HostilePicture, SaverRunsWholeCycles) {
     const auto& [c, target] = GetParam();
     TempDir dir;
-    fx::writePictureSet(dir.path(), kW0, kH0, kW1, kH1);
+    fx::writePictureSet(dir, kW0, kH0, kW1, kH1, "1\r\n", fx::Fill::EveryFormat);
     const std::string path = dir / target;
     fs::remove(path);
     int w = 0, h = 0;
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostilePicture, ::testing::Combine(::testing::Va
 // A picture file that the user running the saver may not read.
 TEST(HostilePicture, UnreadableByPermission) {
     TempDir dir;
-    fx::writePictureSet(dir.path(), kW0, kH0, kW1, kH1);
+    fx::writePictureSet(dir, kW0, kH0, kW1, kH1, "1\r\n", fx::Fill::EveryFormat);
     for (const char* target : kTargets) ::chmod((dir / target).c_str(), 0200);
     const std::string result = reliability::runInChild({.asNobody = true}, [&] {
         for (const char* target : kTargets) {
@@ -258,7 +259,7 @@ class HostileSettings : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(HostileSettings, ReadsAsTheTableSays) {
     TempDir dir;
-    fx::writePictureSet(dir.path());
+    fx::writePictureSet(dir, 40, 30, 30, 20, "1\r\n", fx::Fill::EveryFormat);
     const std::string ini = dir / "Z_Palto.ini";
     fs::remove(ini);
     GetParam().make(ini);
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileSettings, ::testing::ValuesIn(settingsCas
 
 TEST(HostileSettings, UnreadableByPermissionReadsAsNormal) {
     TempDir dir;
-    fx::writePictureSet(dir.path());
+    fx::writePictureSet(dir, 40, 30, 30, 20, "1\r\n", fx::Fill::EveryFormat);
     writeText(dir / "Z_Palto.ini", "2\r\n");
     ::chmod((dir / "Z_Palto.ini").c_str(), 0200);
     const std::string result = reliability::runInChild({.asNobody = true}, [&] { return checkSettings(dir.path(), '1'); });

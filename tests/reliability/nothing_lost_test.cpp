@@ -16,6 +16,7 @@
 #include "platform/headless/headless_platform.h"
 #include "settings/form2.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = fixtures;
-using reliability::TempDir;
+using test::TempDir;
 
 const std::string kOldContent = "0\r\nwhat was here before\r\n";
 

@@ -11,6 +11,7 @@
 #include "platform/headless/headless_platform.h"
 #include "startup/form1.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -43,8 +44,8 @@ std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
 }
 
 TEST(BackgroundLoad, GivesTheSameRunAsLoadingInPlace) {
-    reliability::TempDir dir;
-    fx::writePictureSet(dir.path(), 60, 40, 50, 30);
+    test::TempDir dir;
+    fx::writePictureSet(dir, 60, 40, 50, 30, "1\r\n", fx::Fill::EveryFormat);
     // A damaged picture and a missing one among them.
     fx::Bytes cut = fx::tinyPicture(fx::Format::Jpeg, 50, 30, 7);
     cut.resize(cut.size() / 2);

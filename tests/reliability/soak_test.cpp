@@ -12,13 +12,14 @@
 #include "platform/headless/headless_platform.h"
 #include "startup/form1.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
 namespace zp {
 namespace {
 
-using reliability::TempDir;
+using test::TempDir;
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer holds freed memory back for a while, so the process grows by design;
@@ -66,8 +67,8 @@ class Soak : public ::testing::TestWithParam<Speed> {};
 TEST_P(Soak, EveryCycleDrawsTheFirstCyclesFramesAndNothingGrows) {
     const Speed speed = GetParam();
     TempDir dir;
-    fixtures::writePictureSet(dir.path(), 120, 90, 100, 70);
-    fixtures::writeFile(dir / "Z_Palto.ini", {static_cast<uint8_t>(speed.code), '\r', '\n'});
+    const char ini[] = {speed.code, '\r', '\n', 0};
+    fixtures::writePictureSet(dir, 120, 90, 100, 70, ini, fixtures::Fill::EveryFormat);
 
     HeadlessPlatform::Options o;
     o.programDirectory = dir.path();
