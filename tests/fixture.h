@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "settings/form2.h"
+#include "startup/form1.h"
 #include "tests/reliability/picture_fixtures.h"
 
 namespace zp {
@@ -48,8 +50,8 @@ struct Saver {
                    int copies = 1);
     HeadlessPlatform platform;
     Session& session;
-    Form1& form() { return session.Form1; }
-    Form2& dialog() { return session.Form2; }
+    Form1& form() { return form1(session); }
+    Form2& dialog() { return form2(session); }
     uint32_t pixel(int x, int y) const;  // 0xRRGGBB of the current frame
 };
 

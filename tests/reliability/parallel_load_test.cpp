@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
 #include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
@@ -31,8 +32,8 @@ std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
     // desktop: the layout then follows their sizes.
     platform.waitForPictures();
     std::vector<uint64_t> out;
-    for (const auto& b : s.Form1.PicBuf) out.push_back(static_cast<uint64_t>(b.Width()) << 32 | static_cast<uint32_t>(b.Height()));
-    out.push_back(static_cast<uint64_t>(s.Form1.PicBuf_Mask.Width()));
+    for (const auto& b : form1(s).PicBuf) out.push_back(static_cast<uint64_t>(b.Width()) << 32 | static_cast<uint32_t>(b.Height()));
+    out.push_back(static_cast<uint64_t>(form1(s).PicBuf_Mask.Width()));
     for (int64_t t = 0; t <= 1000 + 68000; t += 250) {
         platform.advanceTo(t);
         uint64_t h = 1469598103934665603ull;
