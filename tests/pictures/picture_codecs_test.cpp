@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/codecs/picture_codecs.h"
+#include "platform/codecs/picture_encoders.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "tests/reliability/picture_fixtures.h"
 
@@ -119,6 +120,19 @@ TEST(PictureCodecs, TurnsJpegsAsTheirOrientationSays) {
             const Image image = decodeImage(std::span<const uint8_t>(jpeg));
             EXPECT_EQ(image.width, value >= 5 && value <= 8 ? 5 : 9);
         }
+}
+
+// The bundled pictures, the icons and the rendered frames were once written by Qt: the PNG
+// writer gives the very bytes it gave, so none of them changed.
+TEST(PictureCodecs, WritesPngByteForByteAsTheDesktopDid) {
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{32, 32}, std::pair{13, 7}, std::pair{480, 300}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const QImage image = pattern(w, h, QImage::Format_RGB32);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixels.push_back(image.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(encodePng(pixels, w, h), encoded(image, "PNG"));
+    }
 }
 
 // Cut short or garbled: both give the same picture, or nothing. A damaged GIF gives a picture
