@@ -12,6 +12,7 @@
 #include "platform/codecs/picture_codecs.h"
 #include "platform/codecs/picture_encoders.h"
 #include "platform/qt/qt_image_decoder.h"
+#include "tests/pictures/rle_bmp_cases.h"
 #include "tests/reliability/picture_fixtures.h"
 
 namespace zp::test {
@@ -120,6 +121,23 @@ TEST(PictureCodecs, TurnsJpegsAsTheirOrientationSays) {
             const Image image = decodeImage(std::span<const uint8_t>(jpeg));
             EXPECT_EQ(image.width, value >= 5 && value <= 8 ? 5 : 9);
         }
+}
+
+// Run-length coded BMPs: where the data covers every pixel, and where it refuses the file,
+// both decoders agree. Pixels the data never reaches the desktop's decoder leaves as its
+// memory happened to be, so there only the size is compared; the headless one makes them black.
+TEST(PictureCodecs, RunLengthBmpsAsTheDesktopDecodesThem) {
+    for (const RleCase& c : rleCases()) {
+        SCOPED_TRACE(c.name);
+        if (c.whole) {
+            EXPECT_EQ(expectSameAsDesktop(c.file), !c.rows.empty());
+            continue;
+        }
+        const Image ours = decodeImage(std::span<const uint8_t>(c.file));
+        const Image desktop = decodeImageWithQt(std::span<const uint8_t>(c.file));
+        EXPECT_EQ(ours.width, desktop.width);
+        EXPECT_EQ(ours.height, desktop.height);
+    }
 }
 
 // The bundled pictures, the icons and the rendered frames were once written by Qt: the PNG
