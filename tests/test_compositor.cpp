@@ -22,11 +22,13 @@ struct Clock final : EventClock {
 };
 
 // A picture of random size whose every pixel differs, so a pixel drawn from the wrong place
-// shows.
+// shows. Small or large, so that one control often lies wholly inside another: a transition
+// running beneath another's first frame, whose copy of what it covers must not be kept.
 Picture randomPicture(std::mt19937& rng) {
     auto out = std::make_shared<Image>();
-    out->width = std::uniform_int_distribution<int>(1, 90)(rng);
-    out->height = std::uniform_int_distribution<int>(1, 70)(rng);
+    const bool small = rng() % 2;
+    out->width = small ? std::uniform_int_distribution<int>(1, 24)(rng) : std::uniform_int_distribution<int>(40, 90)(rng);
+    out->height = small ? std::uniform_int_distribution<int>(1, 18)(rng) : std::uniform_int_distribution<int>(30, 70)(rng);
     out->pixels.resize(static_cast<size_t>(out->width) * out->height);
     const uint32_t seed = rng();
     for (size_t i = 0; i < out->pixels.size(); ++i)

@@ -98,7 +98,10 @@ void Compositor::composeRect(std::span<const FXImageControl* const> layers, cons
         if (!c->Visible()) continue;
         if (!c->transitioning()) {
             found = c->Picture() && c->Picture()->width > 0 && covers(c->bounds(), r);
-        } else if (const Under* u = underOf(c); u && covers(u->box, r) && !changingBelow(layers, i)) {
+        } else if (const Under* u = underOf(c); u && covers(u->box, r)) {
+            // A copy is current: it was kept while nothing beneath was changing, and any
+            // change there since (a picture, a move, a control shown or hidden, a transition
+            // ended) damaged the box and discarded it.
             found = true;
             over = u;
         }
