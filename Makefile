@@ -2,7 +2,7 @@
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-run program build build-linux build-win64 run test test-asan bench install uninstall deb clean
+.PHONY: all deps deps-run program build build-linux build-win64 run test test-asan test-noqt bench install uninstall deb clean
 
 all: build
 
@@ -34,7 +34,7 @@ build: build-linux build-win64
 run: program
 	@bash scripts/run-saver
 
-test: build test-asan
+test: build test-asan test-noqt
 	@cd build/linux && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The core's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -42,6 +42,12 @@ test-asan: deps
 	@cmake --preset linux-asan >/dev/null
 	@cmake --build build/linux-asan -j $(JOBS) --target zp_tests
 	@build/linux-asan/bin/zp_tests --gtest_brief=1
+
+# The core, its tests and the tools once more with no toolkit at all, in a tree of their own.
+test-noqt: deps
+	@cmake --preset linux-noqt >/dev/null
+	@cmake --build build/linux-noqt -j $(JOBS)
+	@cd build/linux-noqt && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: build
 	@bash bench/run-all

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/program.h"
+#include "startup/form1.h"
 
 namespace zp {
 

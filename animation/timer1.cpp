@@ -4,7 +4,7 @@ namespace zp {
 
 // One step of the 14-step cycle per tick; each step ends by setting the delay to the next.
 void Timer1_Timer(Program& p) {
-    auto& Form1 = p.Form1;
+    auto& Form1 = form1(p);
     auto& FXImage = Form1.FXImage;
     auto& PicBuf = Form1.PicBuf;
 

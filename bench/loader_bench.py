@@ -12,16 +12,18 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "reliability"))
-from saver_harness import Saver, Xvfb, status_kb  # noqa: E402
-from test_faults import delayed_open, gone, picture_set, png, program_pid  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import saver_figures  # noqa: E402,F401  (puts tests/ on the path)
+from harness.pictures import black_png, picture_set  # noqa: E402
+from harness.processes import gone, status_kb  # noqa: E402
+from saver_harness import Saver, Xvfb  # noqa: E402
+from test_faults import delayed_open, program_pid  # noqa: E402
 
 MIB = 1024 * 1024
 SETS = [
-    ("eight PNGs of 8192 x 4096 (96 KB each)", lambda d: picture_set(d, png(8192, 4096))),
-    ("the same padded to 255 MB each", lambda d: picture_set(d, png(8192, 4096), 255 * 1000 * 1000)),
-    ("eight 16-bit PNGs of 8192 x 4096", lambda d: picture_set(d, png(8192, 4096, 16))),
+    ("eight PNGs of 8192 x 4096 (96 KB each)", lambda d: picture_set(d, black_png(8192, 4096))),
+    ("the same padded to 255 MB each", lambda d: picture_set(d, black_png(8192, 4096), 255 * 1000 * 1000)),
+    ("eight 16-bit PNGs of 8192 x 4096", lambda d: picture_set(d, black_png(8192, 4096, 16))),
 ]
 
 
@@ -55,7 +57,7 @@ def key_to_exit_with_hung_open(binary, pictures, hang_s=20):
             pid = program_pid(s)
             time.sleep(2)
             start = time.monotonic()
-            subprocess.run(["xdotool", "key", "a"], env=dict(os.environ, DISPLAY=x.display), check=True)
+            x.xdotool("key", "a", check=True)
             while not gone(pid) and time.monotonic() - start < hang_s + 10:
                 time.sleep(0.002)
             return time.monotonic() - start

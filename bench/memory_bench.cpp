@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
 
 namespace {
@@ -47,18 +48,18 @@ int main(int argc, char** argv) {
     zp::HeadlessPlatform platform(o, zp::ProgramEvents());
     zp::Session& s = platform.start();
     double decoded = 0;
-    for (const auto& b : s.Form1.PicBuf) decoded += 4.0 * b.Width() * b.Height();
-    decoded += 4.0 * s.Form1.PicBuf_Mask.Width() * s.Form1.PicBuf_Mask.Height();
+    for (const auto& b : form1(s).PicBuf) decoded += 4.0 * b.Width() * b.Height();
+    decoded += 4.0 * form1(s).PicBuf_Mask.Width() * form1(s).PicBuf_Mask.Height();
     const double screens = 2.0 * 4 * w * h;
 
-    const int64_t cycle = 5 * static_cast<int64_t>(s.Form1.TickInterval) + 18000;
+    const int64_t cycle = 5 * static_cast<int64_t>(form1(s).TickInterval) + 18000;
     const int64_t cycles = std::max<int64_t>(2, static_cast<int64_t>(hours * 3600 * 1000) / cycle);
     // Sampled at the same quiet moment of every cycle (picture 0 complete, nothing running),
     // from the second cycle on; the first one warms the allocator up.
     long low = 0, high = 0, first = 0;
     size_t inUseLow = 0, inUseHigh = 0;
     for (int64_t k = 1; k <= cycles; ++k) {
-        platform.advanceTo(1000 + k * cycle + s.Form1.TickInterval / 2);
+        platform.advanceTo(1000 + k * cycle + form1(s).TickInterval / 2);
         const long r = residentKb();
         const size_t inUse = mallinfo2().uordblks;
         if (k == 1) continue;

@@ -9,8 +9,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "reliability"))
-from saver_harness import Saver, Xvfb, alive, context_switches, cpu_ns, idle_figures, status_kb  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from saver_figures import at, line, sample_cpu, transitions  # noqa: E402  (puts tests/ on the path)
+from harness.processes import idle_figures, status_kb  # noqa: E402
+from PIL import Image  # noqa: E402
+from saver_harness import Saver, Xvfb  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1])
 PROGRAM = os.path.join(BIN, "z_palto")
@@ -24,8 +27,16 @@ def pictures(size, fmt="PNG", kind="layout"):
     return out
 
 
-def line(text):
-    print(text, flush=True)
+def jpegs(size):
+    """The bench pictures of `size` as JPEG files named .jpg, as glslideshow looks for them."""
+    out = os.path.join(WORK, f"jpg-for-glslideshow-{size}")
+    if not os.path.isdir(out):
+        os.makedirs(out)
+        src = pictures(size, "JPEG")
+        for name in os.listdir(src):
+            if name.endswith(".dat"):
+                os.link(os.path.join(src, name), os.path.join(out, name.replace(".dat", ".jpg")))
+    return out
 
 
 # ---- idle -----------------------------------------------------------------------------
@@ -61,14 +72,7 @@ def idle():
              f"wake-ups {wakes:.1f}/s{'' if still else '  (it ENDED early)'}  |  sleep: CPU {scpu:.3f} %  "
              f"wake-ups {swakes:.1f}/s  |  goal <= 0.1 % and <= 2/s")
         home = tempfile.mkdtemp(prefix="zp-gl-", dir=WORK)
-        jpgs = os.path.join(WORK, "jpg-for-glslideshow")
-        if not os.path.isdir(jpgs):
-            os.makedirs(jpgs)
-            src = pictures("1920x1080", "JPEG")
-            for name in os.listdir(src):
-                if name.endswith(".dat"):
-                    os.link(os.path.join(src, name), os.path.join(jpgs, name.replace(".dat", ".jpg")))
-        cmd = glslideshow_command(jpgs, home)
+        cmd = glslideshow_command(jpegs("1920x1080"), home)
         if not cmd:
             line("idle    glslideshow: not available here (xscreensaver-gl does not install)")
             return
@@ -101,56 +105,21 @@ def frames():
             # ZP_TRACE_COPY: after each frame the program copies the bytes it changed, timed:
             # the memcpy baseline, interleaved with the frames in the same process.
             with Saver(PROGRAM, pics, x.display, speed="2", env={"ZP_TRACE_COPY": "1"}) as s:
-                samples = []  # (monotonic us, saver CPU ns, X server CPU ns)
-                deadline = time.monotonic() + 24  # steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s
-                while time.monotonic() < deadline and s.proc.poll() is None:
-                    samples.append((time.monotonic_ns() // 1000, cpu_ns(s.proc.pid), cpu_ns(xpid)))
-                    time.sleep(0.002)
+                # Steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s.
+                samples = sample_cpu([s.proc.pid, xpid], 24, lambda: s.proc.poll() is None)
                 trace = s.trace()
             report_frames(size, trace, samples)
 
 
-def at(samples, us, column):
-    """The sampled CPU time at `us`, from the sample nearest before it."""
-    best = samples[0][column]
-    for sample in samples:
-        if sample[0] > us:
-            break
-        best = sample[column]
-    return best
-
-
 def report_frames(size, trace, samples):
-    ticks = [t for t in trace if t[1] == "tick"]
-    dones = [t for t in trace if t[1] == "done"]
-    names = {1: "picture 0 over black (step 1)", 3: "picture 5 over picture 0 (step 3)", 5: "cell 1 (step 5)",
-             7: "cell 2 (step 7)"}
-    for k, tick in enumerate(ticks):
-        phase = tick[2][0]
-        if phase not in names:
-            continue
-        index = 0 if phase in (1, 3) else (phase - 3) // 2
-        done = next((d for d in dones if d[0] > tick[0] and d[2][0] == index), None)
-        if not done:
-            continue
-        until = ticks[k + 1][0] if k + 1 < len(ticks) else done[0] + 100000
-        # A frame counts once the X server has reported it on the screen.
-        shown = [t for t in trace if t[1] == "shown" and tick[0] <= t[0] < until]
-        copies = [t for t in trace if t[1] == "memcpy" and tick[0] <= t[0] <= done[0]]
-        if len(shown) < 2 or not copies:
-            continue
-        span = (done[0] - tick[0]) / 1e6
-        copy_cpu = sum(c[2][2] for c in copies) / 1e6
-        cpu = ((at(samples, done[0], 1) - at(samples, tick[0], 1)) / 1e6 - copy_cpu) / len(copies)
-        xcpu = (at(samples, done[0], 2) - at(samples, tick[0], 2)) / 1e6 / len(copies)
-        copy = statistics.median(c[2][2] for c in copies) / 1e6
-        changed = statistics.median(c[2][0] for c in copies)
-        confirmed = all(t[2][0] == 1 for t in shown)
-        RESULTS[(size, phase)] = (cpu + xcpu) * len(copies)
-        line(f"frames  Qt/Xvfb {size}  {names[phase]:<34} {len(shown):3d} frames {'shown' if confirmed else 'sent'} "
-             f"in {span * 1000:.0f} ms = {len(shown) / span:5.1f} fps  CPU per frame: z_palto {cpu:6.2f} ms, X server "
-             f"{xcpu:6.2f} ms  |  memcpy of the changed {changed / 1e6:.2f} MB in the same process {copy:.3f} ms  "
-             f"ratio {cpu / copy:.1f}, with the X server {(cpu + xcpu) / copy:.1f}  (goal <= 3)")
+    for t in transitions(trace, samples):
+        confirmed = all(f[2][0] == 1 for f in t.shown)
+        RESULTS[(size, t.phase)] = (t.cpu + t.server) * len(t.copies)
+        line(f"frames  Qt/Xvfb {size}  {t.name:<34} {len(t.shown):3d} frames {'shown' if confirmed else 'sent'} "
+             f"in {t.span * 1000:.0f} ms = {len(t.shown) / t.span:5.1f} fps  CPU per frame: z_palto {t.cpu:6.2f} ms, "
+             f"X server {t.server:6.2f} ms  |  memcpy of the changed {t.changed / 1e6:.2f} MB in the same process "
+             f"{t.copy:.3f} ms  ratio {t.cpu / t.copy:.1f}, with the X server {(t.cpu + t.server) / t.copy:.1f}  "
+             f"(goal <= 3)")
 
 
 # ---- memory, beside the peer ----------------------------------------------------------
@@ -159,10 +128,11 @@ def decoded_bytes(pics):
     total = 0
     for name in os.listdir(pics):
         if name.endswith(".dat"):
-            out = subprocess.run(["identify", "-format", "%w %h", os.path.join(pics, name)], capture_output=True,
-                                 text=True).stdout.split()
-            if len(out) == 2:
-                total += int(out[0]) * int(out[1]) * 4
+            try:
+                with Image.open(os.path.join(pics, name)) as picture:  # reads the header only
+                    total += picture.width * picture.height * 4
+            except OSError:
+                pass
     return total
 
 
@@ -193,14 +163,7 @@ def glslideshow_run(size, seconds):
     every 5 s (2 s fades); returns (swap stamps in us, CPU samples, peak RSS kB) or None."""
     w, h = (int(v) for v in size.split("x"))
     home = tempfile.mkdtemp(prefix="zp-gl-", dir=WORK)
-    jpgs = os.path.join(WORK, f"jpg-for-glslideshow-{size}")
-    if not os.path.isdir(jpgs):
-        os.makedirs(jpgs)
-        src = pictures(size, "JPEG")
-        for name in os.listdir(src):
-            if name.endswith(".dat"):
-                os.link(os.path.join(src, name), os.path.join(jpgs, name.replace(".dat", ".jpg")))
-    cmd = glslideshow_command(jpgs, home)
+    cmd = glslideshow_command(jpegs(size), home)
     shim = os.path.join(BIN, "libzp-swap-counter.so")
     if not cmd or not os.path.exists(shim):
         return None
@@ -210,11 +173,7 @@ def glslideshow_run(size, seconds):
         env = dict(os.environ, DISPLAY=x.display, HOME=home, LD_PRELOAD=shim, ZP_SWAP_LOG=swaps,
                    PATH="/usr/libexec/xscreensaver:" + os.environ.get("PATH", ""))
         gl = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        samples = []
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline and gl.poll() is None:
-            samples.append((time.monotonic_ns() // 1000, cpu_ns(gl.pid), cpu_ns(x.proc.pid)))
-            time.sleep(0.002)
+        samples = sample_cpu([gl.pid, x.proc.pid], seconds, lambda: gl.poll() is None)
         peak = status_kb(gl.pid, "VmHWM") if gl.poll() is None else 0
         gl.kill()
         gl.wait()

@@ -5,6 +5,10 @@
 # The program build and the fuzz build (fuzz/CMakeLists.txt) both take the core from here.
 # ZP_ROOT is the source tree.
 
+# Off, the build needs no toolkit: the core, the headless platform, its tests and the tools
+# build alone, and the desktop program and what needs Qt are left out (each says so).
+option(ZP_QT "Build the desktop program and the parts that need Qt 6" ON)
+
 # zp_include_root(TARGET SCOPE DIR...): gives TARGET an include root that holds only the
 # listed source directories (as links), so `#include "DIR/x.h"` finds them and nothing else.
 function(zp_include_root target scope)
@@ -21,7 +25,7 @@ endfunction()
 
 set(zp_forms_sources
   ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
-  ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/session.cpp ui/trace.cpp)
+  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/session.cpp ui/trace.cpp ui/window.cpp)
 set(zp_program_sources
   startup/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
@@ -58,11 +62,13 @@ if(WIN32)
   return()
 endif()
 
-find_package(Qt6 REQUIRED COMPONENTS Core Gui)
-
-add_library(zp_qt_decoder STATIC ${ZP_ROOT}/platform/qt/qt_image_decoder.cpp)
-zp_include_root(zp_qt_decoder PUBLIC platform/qt)
-target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE Qt6::Gui)
+# The desktop's decoder, where the build has Qt (ZP_QT).
+if(ZP_QT)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui)
+  add_library(zp_qt_decoder STATIC ${ZP_ROOT}/platform/qt/qt_image_decoder.cpp)
+  zp_include_root(zp_qt_decoder PUBLIC platform/qt)
+  target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE Qt6::Gui)
+endif()
 
 # Pictures decoded by the system's image libraries and a BMP reader of our own: no toolkit.
 find_package(PNG REQUIRED)
@@ -74,6 +80,14 @@ add_library(zp_codecs STATIC
   ${ZP_ROOT}/platform/codecs/bmp_codec.cpp)
 zp_include_root(zp_codecs PUBLIC platform/codecs)
 target_link_libraries(zp_codecs PUBLIC zp_forms PRIVATE PNG::PNG JPEG::JPEG GIF::GIF)
+
+# Pictures written by the same libraries, for the tools and the tests' fixtures.
+add_library(zp_encoders STATIC
+  ${ZP_ROOT}/platform/codecs/png_writer.cpp ${ZP_ROOT}/platform/codecs/jpeg_writer.cpp
+  ${ZP_ROOT}/platform/codecs/gif_writer.cpp ${ZP_ROOT}/platform/codecs/bmp_writer.cpp
+  ${ZP_ROOT}/platform/codecs/picture_file_writer.cpp)
+zp_include_root(zp_encoders PUBLIC platform/codecs)
+target_link_libraries(zp_encoders PRIVATE PNG::PNG JPEG::JPEG GIF::GIF)
 
 add_library(zp_headless STATIC ${ZP_ROOT}/platform/headless/headless_platform.cpp)
 zp_include_root(zp_headless PUBLIC platform/headless)

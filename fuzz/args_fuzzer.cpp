@@ -4,6 +4,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless_platform.h"
+#include "settings/form2.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
 
 namespace {
@@ -37,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(s.saverShown() == !configure);
         if (configure) {
             FUZZ_CHECK(platform.cursorCount == 1);  // the unload clean-up showed it once
-            s.dialogClicked(s.Form2.cmd_Cancel.id);
+            s.dialogClicked(form2(s).cmd_Cancel.id);
             FUZZ_CHECK(platform.ended);
         } else {
             FUZZ_CHECK(platform.cursorCount == -1);
             platform.advanceTo(1000 + 6000 + 500);  // fast speed: step 2 has come
-            FUZZ_CHECK(s.Form1.Phase == 2);
+            FUZZ_CHECK(form1(s).Phase == 2);
             s.keyDown(32);
             FUZZ_CHECK(platform.ended && platform.cursorCount == 0);
         }

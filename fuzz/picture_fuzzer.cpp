@@ -8,6 +8,7 @@
 #include "platform/codecs/picture_codecs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/qt/qt_image_decoder.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "ui/image_loader.h"
@@ -30,7 +31,7 @@ const std::string& pictureDir() {
     static const std::string dir = [] {
         std::string d = zp::fuzz::scratchDir() + "/pictures";
         std::filesystem::create_directories(d);
-        zp::fixtures::writePictureSet(d);
+        zp::fixtures::writePictureSet(d, 40, 30, 30, 20, "1\r\n", zp::fixtures::Fill::EveryFormat);
         return d;
     }();
     return dir;
@@ -68,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A whole cycle at the normal speed (68 s) and the first step of the next.
     platform.advanceTo(1000 + 68000 + 10000 + 500);
     FUZZ_CHECK(!platform.ended);
-    FUZZ_CHECK(s.Form1.Phase == 2);
+    FUZZ_CHECK(form1(s).Phase == 2);
     return 0;
 }

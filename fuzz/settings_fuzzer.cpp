@@ -5,7 +5,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless_platform.h"
+#include "settings/form2.h"
 #include "settings/speed_file.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
 
 namespace {
@@ -25,7 +27,7 @@ void checkRead(const std::string& dir, const uint8_t* data, size_t size) {
     zp::HeadlessPlatform saver(run, zp::ProgramEvents());
     zp::Session& s = saver.start();
     FUZZ_CHECK(s.saverShown());
-    FUZZ_CHECK(saver.session().Form1.TickInterval == expectedInterval(first));
+    FUZZ_CHECK(form1(saver.session()).TickInterval == expectedInterval(first));
 
     zp::HeadlessPlatform::Options configure = run;
     configure.argumentText = "/c";
@@ -33,8 +35,8 @@ void checkRead(const std::string& dir, const uint8_t* data, size_t size) {
     zp::Session& d = dialog.start();
     FUZZ_CHECK(d.dialogShown());
     const int option = first == '0' ? 0 : first == '2' ? 2 : 1;
-    FUZZ_CHECK(d.focusedControl() && d.Form2.opt_Speed[option].id == *d.focusedControl());
-    FUZZ_CHECK(d.Form2.opt_Speed[option].Value());
+    FUZZ_CHECK(d.focusedControl() && form2(d).opt_Speed[option].id == *d.focusedControl());
+    FUZZ_CHECK(form2(d).opt_Speed[option].Value());
 }
 
 void checkWrite(const std::string& dir, const uint8_t* data, size_t size) {

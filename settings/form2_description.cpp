@@ -1,4 +1,4 @@
-#include "settings/form2_events.h"
+#include "settings/form2.h"
 
 namespace zp {
 
@@ -6,6 +6,7 @@ namespace zp {
 const DialogDescription& Form2_Description() {
     static const DialogDescription d = [] {
         DialogDescription f;
+        f.name = "Form2";
         f.title = "MIRAVEX ﾎﾟﾙｶﾞ  設定";
         f.clientLeft = 5070;
         f.clientTop = 3150;
@@ -27,18 +28,6 @@ const DialogDescription& Form2_Description() {
         return f;
     }();
     return d;
-}
-
-void Form2_Bind(Form2& f, DialogHost* host) {
-    f.host = host;
-    for (const auto& c : f.description.controls) {
-        DialogControl* slot = nullptr;
-        if (c.name == "cmd_OK") slot = &f.cmd_OK;
-        else if (c.name == "cmd_Cancel") slot = &f.cmd_Cancel;
-        else if (c.name == "Frame1") slot = &f.Frame1;
-        else if (c.name == "opt_Speed" && c.index >= 0 && c.index < 3) slot = &f.opt_Speed[c.index];
-        if (slot) *slot = {host, c.id};
-    }
 }
 
 }  // namespace zp

@@ -5,7 +5,7 @@
 namespace zp {
 
 void Form2_Load(Program& p) {
-    auto& Form2 = p.Form2;
+    auto& Form2 = form2(p);
     Form2.Show();
     Form2.IniPath = p.App.Settings.path;
     Form2.SpeedCode = ReadSpeedCode(p.App.Settings);
@@ -24,16 +24,17 @@ void Form2_Load(Program& p) {
 
 void opt_Speed_Click(Program& p, int16_t Index) {
     // The index as decimal text with a blank for its sign: " 0", " 1", " 2".
-    p.Form2.SpeedCode = " " + std::to_string(Index);
+    form2(p).SpeedCode = " " + std::to_string(Index);
 }
 
 void cmd_OK_Click(Program& p) {
-    const std::string failure = WriteSpeedCode(p.App.Settings, p.Form2.SpeedCode);
+    auto& Form2 = form2(p);
+    const std::string failure = WriteSpeedCode(p.App.Settings, Form2.SpeedCode);
     if (failure.empty()) {
         p.End();
         return;
     }
-    p.MsgBox("設定を保存できませんでした。\n" + p.Form2.IniPath + "\n" + failure, p.Form2.description.title);
+    p.MsgBox("設定を保存できませんでした。\n" + Form2.IniPath + "\n" + failure, Form2.description.title);
     p.End(1);  // whoever opened the settings learns that they were not saved
 }
 

@@ -1,12 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/program.h"
+#include "settings/form2.h"
 
 namespace zp {
-
-const DialogDescription& Form2_Description();
-void Form2_Bind(Form2& f, DialogHost* host);  // the named controls to their ids
 
 void Form2_Load(Program& p);
 void opt_Speed_Click(Program& p, int16_t Index);

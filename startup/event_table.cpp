@@ -7,29 +7,35 @@ namespace zp {
 
 const EventTable& ProgramEvents() {
     static const EventTable table = [] {
+        using E = EventKind;
         EventTable t;
         t.ModuleName = "z_palto.scr";
-        t.TickStep = [](const Program& p) { return p.Form1.Phase + 1; };
-        t.Form1_Load = Form1_Load;
-        t.Form1_Unload = Form1_Unload;
-        t.Form1_Resize = Form1_Resize;
-        t.Picture1_KeyDown = Picture1_KeyDown;
-        t.Picture1_MouseDown = Picture1_MouseDown;
-        t.Picture1_MouseMove = Picture1_MouseMove;
-        t.FXImage_MouseMove = FXImage_MouseMove;
-        t.FXImage_Mask_MouseMove = FXImage_Mask_MouseMove;
-        t.Timer1_Timer = Timer1_Timer;
-        t.FXImage_TransitionDone = FXImage_TransitionDone;
-        t.FXImage_Mask_TransitionDone = FXImage_Mask_TransitionDone;
-        t.Form2_Load = Form2_Load;
-        t.Clicks = {
-            {"opt_Speed", opt_Speed_Click},
-            {"cmd_OK", [](Program& p, int16_t) { cmd_OK_Click(p); }},
-            {"cmd_Cancel", [](Program& p, int16_t) { cmd_Cancel_Click(p); }},
+        t.TickStep = [](const Program& p) { return form1(p).Phase + 1; };
+        t.Handlers = {
+            {"Form1", E::Load, [](Program& p, EventArgs&) { Form1_Load(p); }},
+            {"Form1", E::Unload, [](Program& p, EventArgs& e) { Form1_Unload(p, e.Cancel); }},
+            {"Form1", E::Resize, [](Program& p, EventArgs&) { Form1_Resize(p); }},
+            {"Picture1", E::KeyDown, [](Program& p, EventArgs& e) { Picture1_KeyDown(p, e.KeyCode, e.Shift); }},
+            {"Picture1", E::MouseDown,
+             [](Program& p, EventArgs& e) { Picture1_MouseDown(p, e.Button, e.Shift, e.X, e.Y); }},
+            {"Picture1", E::MouseMove,
+             [](Program& p, EventArgs& e) { Picture1_MouseMove(p, e.Button, e.Shift, e.X, e.Y); }},
+            {"FXImage", E::MouseMove,
+             [](Program& p, EventArgs& e) { FXImage_MouseMove(p, e.Index, e.Button, e.Shift, e.X, e.Y); }},
+            {"FXImage_Mask", E::MouseMove,
+             [](Program& p, EventArgs& e) { FXImage_Mask_MouseMove(p, e.Button, e.Shift, e.X, e.Y); }},
+            {"Timer1", E::Timer, [](Program& p, EventArgs&) { Timer1_Timer(p); }},
+            {"FXImage", E::TransitionDone, [](Program& p, EventArgs& e) { FXImage_TransitionDone(p, e.Index); }},
+            {"FXImage_Mask", E::TransitionDone, [](Program& p, EventArgs&) { FXImage_Mask_TransitionDone(p); }},
+            {"Form2", E::Load, [](Program& p, EventArgs&) { Form2_Load(p); }},
+            {"opt_Speed", E::Click, [](Program& p, EventArgs& e) { opt_Speed_Click(p, e.Index); }},
+            {"cmd_OK", E::Click, [](Program& p, EventArgs&) { cmd_OK_Click(p); }},
+            {"cmd_Cancel", E::Click, [](Program& p, EventArgs&) { cmd_Cancel_Click(p); }},
         };
-        t.Form1_Description = Form1_Description;
-        t.Form2_Description = Form2_Description;
-        t.Form2_Bind = Form2_Bind;
+        t.DescribeSaverWindow = Form1_Description;
+        t.MakeSaverWindow = MakeForm1;
+        t.DescribeDialog = Form2_Description;
+        t.MakeDialog = MakeForm2;
         return t;
     }();
     return table;

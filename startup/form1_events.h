@@ -1,12 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/program.h"
+#include "startup/form1.h"
 
 namespace zp {
-
-// The saver window as designed (the forms layer builds it from this).
-void Form1_Description(Form1& f);
 
 // Start-up: the saver window's load handling, and the picture set and layout it ends with.
 void Form1_Load(Program& p);

@@ -5,7 +5,7 @@ namespace zp {
 namespace {
 
 void ExitSequence(Program& p) {
-    p.Form1.Timer1.setEnabled(false);
+    form1(p).Timer1.setEnabled(false);
     p.ShowCursor(1);
     p.End();
 }
@@ -13,7 +13,7 @@ void ExitSequence(Program& p) {
 // X and Y are in the saver window's client pixels, whichever surface reported them, so a
 // picture appearing under a resting pointer is no movement.
 void MovementCheck(Program& p, float X, float Y) {
-    auto& Form1 = p.Form1;
+    auto& Form1 = form1(p);
     if (Form1.MouseArmed == 0) {
         Form1.LastMouseX = X;
         Form1.LastMouseY = Y;
@@ -41,7 +41,7 @@ void FXImage_MouseMove(Program& p, int16_t, int16_t, int16_t, float, float) { Mo
 void FXImage_Mask_MouseMove(Program& p, int16_t, int16_t, float, float) { MovementOver(p); }
 
 void Form1_Unload(Program& p, int16_t&) {
-    p.Form1.Timer1.setEnabled(false);
+    form1(p).Timer1.setEnabled(false);
     p.ShowCursor(1);
 }
 

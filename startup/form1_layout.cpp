@@ -15,7 +15,7 @@ int16_t roundToInt16(double v) {
 }  // namespace
 
 void LoadPicturesAndLayout(Program& p) {
-    auto& Form1 = p.Form1;
+    auto& Form1 = form1(p);
     auto& PicBuf = Form1.PicBuf;
 
     for (int n = 0; n <= 6; ++n)
@@ -30,7 +30,7 @@ void LoadPicturesAndLayout(Program& p) {
 }
 
 void Form1_Resize(Program& p) {
-    auto& Form1 = p.Form1;
+    auto& Form1 = form1(p);
     auto& PicBuf = Form1.PicBuf;
     auto& FXImage = Form1.FXImage;
 

@@ -7,7 +7,7 @@
 namespace zp {
 
 void Form1_Load(Program& p) {
-    auto& Form1 = p.Form1;
+    auto& Form1 = form1(p);
     p.App.Settings = chooseSettingsFile(p.App.SettingsSource);
 
     // A second copy ends here, whatever it was asked to do.
@@ -18,8 +18,8 @@ void Form1_Load(Program& p) {
 
     const std::string& args = p.App.Command;
     if (args == "/c" || args == "/C" || args == "-c" || args == "-C") {
-        p.UnloadForm1();
-        p.LoadForm2();
+        p.UnloadSaverWindow();
+        p.LoadDialog();
         return;
     }
 

@@ -7,11 +7,11 @@
 #include <array>
 #include <random>
 
-#include "startup/form1_events.h"
+#include "startup/form1.h"
 #include "ui/blend.h"
 #include "ui/compositor.h"
-#include "ui/form1.h"
 #include "ui/transition_layer.h"
+#include "ui/window.h"
 
 namespace zp::test {
 namespace {
@@ -41,13 +41,11 @@ Picture randomPicture(std::mt19937& rng) {
 struct Window {
     Clock clock;
     Compositor compositor;
-    Form1 form;
+    zp::Window window{Form1_Description()};
     std::array<FXImageControl*, 6> bottomToTop{};
 
     explicit Window(int width, int height) {
-        Form1_Description(form);
-        auto& f = form.FXImage;
-        bottomToTop = {&f[0], &f[1], &f[3], &f[4], &f[2], &form.FXImage_Mask};
+        for (size_t i = 0; i < bottomToTop.size(); ++i) bottomToTop[i] = &window.layers()[i].control;
         for (FXImageControl* c : bottomToTop) c->attach(&clock, &compositor);
         compositor.resize(width, height);
     }

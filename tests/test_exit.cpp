@@ -134,7 +134,7 @@ TEST(RestingPointer, NeverEndsTheSaverWhateverComesUnderIt) {
                     // A whole cycle at the fast speed and into the next: every picture and
                     // the mask come and go under the pointer.
                     platform.advanceTo(1000 + 44000 + 8000);
-                    EXPECT_FALSE(platform.ended) << "ended at " << platform.endedAt << " in step " << s.Form1.Phase;
+                    EXPECT_FALSE(platform.ended) << "ended at " << platform.endedAt << " in step " << form1(s).Phase;
                 }
             }
         }

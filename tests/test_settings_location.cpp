@@ -48,7 +48,7 @@ TEST_F(InstalledCopy, ReadsTheUsersFileFirstThenTheInstalledDefault) {
         SCOPED_TRACE(c.user.value_or("(no user file)"));
         fs::remove_all(home / ".config");
         if (c.user) { fs::create_directories(userDir()); writeFile(userIni(), *c.user); }
-        EXPECT_EQ(start("")->session().Form1.TickInterval, c.interval);
+        EXPECT_EQ(form1(start("")->session()).TickInterval, c.interval);
         auto dialog = start("/c");
         EXPECT_TRUE(dialog->dialogChecked[c.option]);
     }
@@ -67,7 +67,7 @@ TEST_F(InstalledCopy, OKWritesThePrivateUserFileAndLeavesTheDefault) {
         ASSERT_EQ(::stat(d.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << d;
     }
-    EXPECT_EQ(start("")->session().Form1.TickInterval, 20000);
+    EXPECT_EQ(form1(start("")->session()).TickInterval, 20000);
 }
 
 TEST_F(InstalledCopy, AUserDirectoryThatCannotBeMadeIsReportedAndNothingIsWritten) {
@@ -85,7 +85,7 @@ TEST_F(InstalledCopy, AUserDirectoryThatCannotBeMadeIsReportedAndNothingIsWritte
 TEST_F(InstalledCopy, AFileNamedForTheRunIsTheOnlyOneReadOrWritten) {
     const fs::path other = home / "other.ini";
     writeFile(other, "0\r\n");
-    EXPECT_EQ(start("", "", other.string())->session().Form1.TickInterval, 20000);
+    EXPECT_EQ(form1(start("", "", other.string())->session()).TickInterval, 20000);
     auto p = start("/c", "", other.string());
     EXPECT_TRUE(p->dialogChecked[kSlow]);
     p->session().dialogClicked(kFast);
@@ -94,12 +94,12 @@ TEST_F(InstalledCopy, AFileNamedForTheRunIsTheOnlyOneReadOrWritten) {
     EXPECT_FALSE(fs::exists(home / ".config"));
     EXPECT_EQ(readFile(defaultIni()), "2\r\n");
     // A missing file named for the run reads as normal, not as the installed default.
-    EXPECT_EQ(start("", "", (home / "none.ini").string())->session().Form1.TickInterval, 10000);
+    EXPECT_EQ(form1(start("", "", (home / "none.ini").string())->session()).TickInterval, 10000);
 }
 
 TEST_F(InstalledCopy, ASpeedForTheRunOverridesTheFileOnlyWhileTheSaverRuns) {
     for (auto [speed, interval] : {std::pair{"0", 20000}, {"1", 10000}, {"2", 6000}})
-        EXPECT_EQ(start("", speed)->session().Form1.TickInterval, interval) << speed;
+        EXPECT_EQ(form1(start("", speed)->session()).TickInterval, interval) << speed;
     // The dialog shows and keeps what is stored.
     auto p = start("/c", "0");
     EXPECT_TRUE(p->dialogChecked[kFast]);

@@ -126,17 +126,17 @@ TEST(CompletionHandlers, TheCentreGoesOnlyAfterItsSecondPictureInStepThree) {
     s.platform.advanceTo(1000);
     // A completion at any other phase, or from a cell, changes nothing.
     for (int16_t phase : {1, 2, 4, 5}) {
-        p.Form1.Phase = phase;
+        form1(p).Phase = phase;
         FXImage_TransitionDone(p, 0);
-        EXPECT_TRUE(p.Form1.FXImage[0].Visible()) << "phase " << phase;
+        EXPECT_TRUE(form1(p).FXImage[0].Visible()) << "phase " << phase;
     }
-    p.Form1.FXImage[1].setVisible(true);
-    p.Form1.Phase = 3;
+    form1(p).FXImage[1].setVisible(true);
+    form1(p).Phase = 3;
     for (int16_t i = 1; i <= 4; ++i) FXImage_TransitionDone(p, i);
-    EXPECT_TRUE(p.Form1.FXImage[0].Visible());
-    EXPECT_TRUE(p.Form1.FXImage[1].Visible());
+    EXPECT_TRUE(form1(p).FXImage[0].Visible());
+    EXPECT_TRUE(form1(p).FXImage[1].Visible());
     FXImage_TransitionDone(p, 0);
-    EXPECT_FALSE(p.Form1.FXImage[0].Visible());
+    EXPECT_FALSE(form1(p).FXImage[0].Visible());
 }
 
 TEST(CompletionHandlers, ALateStepThreeCompletionLeavesTheCentreUntilTheNextCycle) {
@@ -166,12 +166,12 @@ TEST(CompletionHandlers, TheMaskHidesEveryCellWhateverThePhase) {
     Saver s(dir);
     Program& p = s.session;
     for (int16_t phase : {0, 3, 7, 13}) {
-        p.Form1.Phase = phase;
-        p.Form1.FXImage[2].setVisible(true);
-        p.Form1.FXImage[4].setVisible(true);
+        form1(p).Phase = phase;
+        form1(p).FXImage[2].setVisible(true);
+        form1(p).FXImage[4].setVisible(true);
         FXImage_Mask_TransitionDone(p);
-        for (int i = 1; i <= 4; ++i) EXPECT_FALSE(p.Form1.FXImage[i].Visible()) << "phase " << phase;
-        EXPECT_EQ(p.Form1.Phase, phase);
+        for (int i = 1; i <= 4; ++i) EXPECT_FALSE(form1(p).FXImage[i].Visible()) << "phase " << phase;
+        EXPECT_EQ(form1(p).Phase, phase);
     }
 }
 
@@ -181,11 +181,11 @@ TEST(Sequencer, AnyPhaseWithoutAStepOfItsOwnOnlyArmsTwoSeconds) {
     Saver s(dir);
     Program& p = s.session;
     for (int16_t before : {1, 3, 5, 14, 20, -5}) {
-        p.Form1.Phase = before;
-        p.Form1.Timer1.setInterval(777);
+        form1(p).Phase = before;
+        form1(p).Timer1.setInterval(777);
         Timer1_Timer(p);
-        EXPECT_EQ(p.Form1.Phase, before + 1);
-        EXPECT_EQ(p.Form1.Timer1.Interval(), PauseInterval);
+        EXPECT_EQ(form1(p).Phase, before + 1);
+        EXPECT_EQ(form1(p).Timer1.Interval(), PauseInterval);
     }
 }
 

@@ -2,9 +2,6 @@
 // scattered with coloured dots, as one 32 x 32 image in the 16 standard colours.
 // z_palto-make-icon --size N OUT.png: the same icon drawn afresh at N x N for the desktop's
 // icon themes, its edges smoothed (32 gives the 16-colour image itself).
-#include <QImage>
-#include <QString>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,9 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <fstream>
 #include <utility>
 #include <vector>
+
+#include "platform/codecs/picture_encoders.h"
 
 namespace {
 
@@ -122,11 +120,11 @@ std::vector<uint8_t> encodeIco(const Pixels& pixels) {
 
 // The icon at another size: each pixel averages 4 x 4 samples of the drawing, taken in the
 // 32-pixel design's coordinates, so the spiral keeps its shape and the dots their places.
-QImage drawAt(int side, const Pixels& design) {
+std::vector<uint32_t> drawAt(int side, const Pixels& design) {
     std::vector<std::vector<bool>> dot(kSide, std::vector<bool>(kSide));
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) dot[y][x] = design[y][x] != Black && design[y][x] != LightGrey;
-    QImage image(side, side, QImage::Format_RGB32);
+    std::vector<uint32_t> image(static_cast<size_t>(side) * side);
     const double scale = static_cast<double>(kSide) / side;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
@@ -143,23 +141,16 @@ QImage drawAt(int side, const Pixels& design) {
                     b += rgb & 0xFF;
                 }
             auto c = [](double v) { return static_cast<uint32_t>(std::lround(v / 16)); };
-            image.setPixel(x, y, 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b));
+            image[static_cast<size_t>(y) * side + x] = c(r) << 16 | c(g) << 8 | c(b);
         }
     return image;
 }
 
-QImage asImage(const Pixels& pixels) {
-    QImage image(kSide, kSide, QImage::Format_RGB32);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) image.setPixel(x, y, 0xFF000000u | kPalette[pixels[y][x]]);
+std::vector<uint32_t> asImage(const Pixels& pixels) {
+    std::vector<uint32_t> image;
+    for (const auto& row : pixels)
+        for (uint8_t colour : row) image.push_back(kPalette[colour]);
     return image;
-}
-
-bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return static_cast<bool>(file);
 }
 
 }  // namespace
@@ -172,8 +163,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         const Pixels pixels = draw();
-        const QImage image = side == kSide ? asImage(pixels) : drawAt(side, pixels);
-        if (!image.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+        if (!zp::writePictureFile(argv[3], zp::encodePng(side == kSide ? asImage(pixels) : drawAt(side, pixels), side, side))) {
             std::fprintf(stderr, "z_palto-make-icon: cannot write %s\n", argv[3]);
             return 1;
         }
@@ -184,13 +174,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Pixels pixels = draw();
-    if (!writeFile(argv[1], encodeIco(pixels))) {
+    if (!zp::writePictureFile(argv[1], encodeIco(pixels))) {
         std::fprintf(stderr, "z_palto-make-icon: cannot write %s\n", argv[1]);
         return 1;
     }
     if (argc == 3) {
-        const QImage image = asImage(pixels);
-        if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        if (!zp::writePictureFile(argv[2], zp::encodePng(asImage(pixels), kSide, kSide))) {
             std::fprintf(stderr, "z_palto-make-icon: cannot write %s\n", argv[2]);
             return 1;
         }

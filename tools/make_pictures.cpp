@@ -1,14 +1,14 @@
 // z_palto-make-pictures OUTDIR: draws the bundled pictures and writes them, with the default
 // settings file, into OUTDIR. The same bytes every run.
-#include <QImage>
-#include <QString>
-
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/codecs/picture_encoders.h"
 #include "tools/pictures/fan.h"
 #include "tools/pictures/landscape.h"
 
@@ -19,22 +19,30 @@ using namespace zp::pictures;
 constexpr int kSamples = 4;     // per pixel and axis
 constexpr int kMaskBorder = 5;  // the mask sits 5 px left of and above the block
 
-QImage toImage(const Canvas& canvas) {
-    const std::vector<uint32_t> pixels = canvas.resolve();
-    QImage image(canvas.width(), canvas.height(), QImage::Format_RGB32);
-    for (int y = 0; y < canvas.height(); ++y)
-        std::copy_n(pixels.data() + static_cast<size_t>(y) * canvas.width(), canvas.width(),
-                    reinterpret_cast<uint32_t*>(image.scanLine(y)));
-    return image;
-}
+// A drawn picture's pixels, 0xRRGGBB row after row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
 
-bool save(const QImage& image, const std::filesystem::path& path) {
-    if (image.save(QString::fromStdString(path.string()), "PNG")) return true;
+    // The part of w x h pixels at (x, y).
+    Picture part(int x, int y, int w, int h) const {
+        Picture p{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+        for (int row = 0; row < h; ++row)
+            std::copy_n(pixels.data() + static_cast<size_t>(y + row) * width + x, w,
+                        p.pixels.data() + static_cast<size_t>(row) * w);
+        return p;
+    }
+};
+
+Picture toImage(const Canvas& canvas) { return {canvas.width(), canvas.height(), canvas.resolve()}; }
+
+bool save(const Picture& picture, const std::filesystem::path& path) {
+    if (zp::writePictureFile(path.string(), zp::encodePng(picture.pixels, picture.width, picture.height))) return true;
     std::fprintf(stderr, "z_palto-make-pictures: cannot write %s\n", path.string().c_str());
     return false;
 }
 
-QImage fan(FanScene scene, float scale) {
+Picture fan(FanScene scene, float scale) {
     Canvas canvas(static_cast<int>(kFanWidth * scale), static_cast<int>(kFanHeight * scale), kSamples, scale);
     drawFan(canvas, scene);
     return toImage(canvas);
@@ -62,7 +70,7 @@ int main(int argc, char** argv) {
     // The block by day, cut into its four cells: top left, top right, bottom left, bottom right.
     Canvas day(kBlockWidth, kBlockHeight, kSamples);
     drawLandscape(day, TimeOfDay::Day);
-    const QImage block = toImage(day);
+    const Picture block = toImage(day);
     const int cellW = kBlockWidth / 2, cellH = kBlockHeight / 2;
 
     // The mask: the same scene by night, reaching 5 px past the block on every side, framed.
@@ -72,10 +80,10 @@ int main(int argc, char** argv) {
     drawFrame(night, -kMaskBorder, -kMaskBorder, kBlockWidth + kMaskBorder, kBlockHeight + kMaskBorder, kMaskBorder);
 
     bool ok = save(fan(FanScene::Sun, 1), file("Z_Palto0.dat")) &&
-              save(block.copy(0, 0, cellW, cellH), file("Z_Palto1.dat")) &&
-              save(block.copy(cellW, 0, cellW, cellH), file("Z_Palto2.dat")) &&
-              save(block.copy(0, cellH, cellW, cellH), file("Z_Palto3.dat")) &&
-              save(block.copy(cellW, cellH, cellW, cellH), file("Z_Palto4.dat")) &&
+              save(block.part(0, 0, cellW, cellH), file("Z_Palto1.dat")) &&
+              save(block.part(cellW, 0, cellW, cellH), file("Z_Palto2.dat")) &&
+              save(block.part(0, cellH, cellW, cellH), file("Z_Palto3.dat")) &&
+              save(block.part(cellW, cellH, cellW, cellH), file("Z_Palto4.dat")) &&
               save(fan(FanScene::Moon, 1), file("Z_Palto5.dat")) &&
               save(fan(FanScene::Dusk, 0.25f), file("Z_Palto6.dat")) && save(toImage(night), file("Z_PaltoM.dat"));
 

@@ -8,12 +8,12 @@ add_executable(z_palto-make-pictures tools/make_pictures.cpp
   tools/pictures/canvas.cpp tools/pictures/fan.cpp tools/pictures/frame.cpp
   tools/pictures/landscape.cpp tools/pictures/landscape_figures.cpp)
 zp_include_root(z_palto-make-pictures PRIVATE tools)
-target_link_libraries(z_palto-make-pictures PRIVATE Qt6::Gui)
+target_link_libraries(z_palto-make-pictures PRIVATE zp_encoders)
 # Drawing is per sample; optimised even in debug builds, so a build does not wait on it.
 target_compile_options(z_palto-make-pictures PRIVATE -O2)
 
 add_executable(z_palto-make-icon tools/make_icon.cpp)
-target_link_libraries(z_palto-make-icon PRIVATE Qt6::Gui)
+target_link_libraries(z_palto-make-icon PRIVATE zp_encoders)
 
 set(_zp_picture_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set(_zp_picture_files)

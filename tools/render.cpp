@@ -1,6 +1,4 @@
 // z_palto-render: runs the saver on the headless platform and writes frames as PNG.
-#include <QImage>
-
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codecs/picture_encoders.h"
 #include "platform/headless/headless_platform.h"
 #include "startup/program_events.h"
 
@@ -35,9 +34,7 @@ std::optional<int64_t> parseNumber(std::string_view s) {
 }
 
 bool writePng(const zp::Image& frame, const std::string& path) {
-    QImage img(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
-               frame.width * 4, QImage::Format_RGB32);
-    return img.save(QString::fromStdString(path), "PNG");
+    return zp::writePictureFile(path, zp::encodePng(frame.pixels, frame.width, frame.height));
 }
 
 }  // namespace

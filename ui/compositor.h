@@ -9,7 +9,7 @@
 
 namespace zp {
 
-// The saver window's frame: black (the window and Picture1), then the transition controls
+// The saver window's frame: black (the window and its picture surface), then the transition controls
 // from the bottom of the stacking order up. Only damaged rectangles are recomposed.
 //
 // A running transition keeps changing while what it covers stays still, so the first

@@ -41,6 +41,7 @@ struct DialogDescription {
     bool fixedBorder = true;
     FontDescription font;
     std::vector<ControlDescription> controls;  // ids are their positions here
+    std::string name;        // the dialog's name, as the program's handlers know it
 
     // Ids in focus order, skipping controls that cannot take the focus (frames).
     std::vector<int> focusOrder() const;

@@ -24,7 +24,6 @@ struct RevealMap;
 class FXImageControl {
 public:
     FxSettings settings;
-    int16_t index = -1;  // element of the FXImage array, -1 for the mask
 
     void attach(const EventClock* clock, DamageSink* sink, RevealCache* reveals = nullptr) {
         clock_ = clock;

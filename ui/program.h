@@ -1,12 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/dialog.h"
 #include "ui/settings_source.h"
+#include "ui/window.h"
 
 namespace zp {
 
@@ -36,11 +37,16 @@ struct ScreenObject {
 // calls. The session implements the calls on top of a platform.
 class Program {
 public:
-    zp::Form1 Form1;
-    zp::Form2 Form2;
     AppObject App;
     ScreenObject Screen;
     PointerObject Pointer;
+
+    // The saver window and the dialog, each as the program's own type made them (see
+    // EventTable); the dialog exists from its first load on.
+    virtual Window& saverWindow() = 0;
+    virtual const Window& saverWindow() const = 0;
+    virtual Dialog& dialog() = 0;
+    virtual const Dialog& dialog() const = 0;
 
     virtual int16_t GetModuleHandle(std::string_view moduleName) = 0;
     virtual int16_t GetModuleUsage(int16_t module) = 0;
@@ -49,8 +55,8 @@ public:
     // handle of the picture, or of the empty picture when the file cannot be used.
     virtual int16_t imkLoad(const std::string& path, int16_t, int16_t) = 0;
 
-    virtual void LoadForm2() = 0;
-    virtual void UnloadForm1() = 0;
+    virtual void LoadDialog() = 0;
+    virtual void UnloadSaverWindow() = 0;
     virtual void MsgBox(std::string_view prompt, std::string_view title) = 0;
     // Ends the program; a status other than 0 tells whoever started it that it failed.
     virtual void End(int exitStatus) = 0;
@@ -60,40 +66,49 @@ protected:
     ~Program() = default;
 };
 
-// A click on a dialog control, by the control's name; the index is the element of a control
-// array (-1 for a plain control).
-struct ControlClick {
-    std::string_view control;
-    void (*handler)(Program&, int16_t Index) = nullptr;
+enum class EventKind { Load, Unload, Resize, KeyDown, MouseDown, MouseMove, Timer, TransitionDone, Click };
+
+// What an event carries; each kind fills what it has. Buttons and shift as the handlers
+// take them: 1 left, 2 right, 4 middle; 1 shift, 2 ctrl, 4 alt. X and Y count in the
+// pixels of the surface that reports them.
+struct EventArgs {
+    int16_t Index = -1;  // element of the control array that raised it, -1 for a plain control
+    int16_t KeyCode = 0, Button = 0, Shift = 0;
+    float X = 0, Y = 0;
+    int16_t Cancel = 0;  // set by an Unload handler to keep the window
 };
 
-// The program's handlers, by window event, and what the forms layer needs to know of the
-// program by name. A null entry is an event without a handler.
+// A handler of the program's: an event of a window or a control, by the name the
+// description gives it (every element of a control array shares its name).
+struct EventHandler {
+    std::string_view control;
+    EventKind kind = EventKind::Load;
+    void (*run)(Program&, EventArgs&) = nullptr;
+};
+
+// What the forms layer is given of the program: its handlers, the two windows'
+// descriptions and the program's own types made from them.
 struct EventTable {
     // The program's module, as GetModuleHandle knows it (any case).
     std::string_view ModuleName;
-    // The step a tick of Timer1 carries out, for the trace.
+    // The step a tick carries out, for the trace.
     int (*TickStep)(const Program&) = nullptr;
+    std::vector<EventHandler> Handlers;
 
-    void (*Form1_Load)(Program&) = nullptr;
-    void (*Form1_Unload)(Program&, int16_t& Cancel) = nullptr;
-    // The window's size, or the size of a picture the layout uses, has changed.
-    void (*Form1_Resize)(Program&) = nullptr;
-    void (*Picture1_KeyDown)(Program&, int16_t KeyCode, int16_t Shift) = nullptr;
-    void (*Picture1_MouseDown)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
-    void (*Picture1_MouseMove)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
-    void (*FXImage_MouseMove)(Program&, int16_t Index, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
-    void (*FXImage_Mask_MouseMove)(Program&, int16_t Button, int16_t Shift, float X, float Y) = nullptr;
-    void (*Timer1_Timer)(Program&) = nullptr;
-    void (*FXImage_TransitionDone)(Program&, int16_t Index) = nullptr;
-    void (*FXImage_Mask_TransitionDone)(Program&) = nullptr;
-    void (*Form2_Load)(Program&) = nullptr;
-    std::vector<ControlClick> Clicks;
-    // The saver window as designed: its size and its controls' places and settings.
-    void (*Form1_Description)(Form1&) = nullptr;
-    const DialogDescription& (*Form2_Description)() = nullptr;
-    // Binds the dialog's named controls to the ids of its description.
-    void (*Form2_Bind)(Form2&, DialogHost*) = nullptr;
+    // The saver window as designed, and the program's window made from it (its controls
+    // bound by name, its variables); a plain Window where it is null.
+    const WindowDescription& (*DescribeSaverWindow)() = nullptr;
+    std::unique_ptr<Window> (*MakeSaverWindow)(const WindowDescription&) = nullptr;
+    // The same for the dialog, made each time it is loaded.
+    const DialogDescription& (*DescribeDialog)() = nullptr;
+    std::unique_ptr<Dialog> (*MakeDialog)(const DialogDescription&, DialogHost*) = nullptr;
+
+    // The handler of an event of the window or control of that name; null for none.
+    const EventHandler* find(std::string_view control, EventKind kind) const {
+        for (const EventHandler& h : Handlers)
+            if (h.kind == kind && h.control == control && h.run) return &h;
+        return nullptr;
+    }
 };
 
 }  // namespace zp

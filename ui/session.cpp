@@ -47,17 +47,16 @@ void Session::start() {
     const Turn turn(*this, [this] { start(); });
     if (!turn) return;
     trace("start");
-    if (events_.Form1_Description) events_.Form1_Description(Form1);
-    Form1.Timer1.attach(this);
-    Form1.FXImage_Mask.attach(this, &compositor_, &reveals_);
-    for (auto& c : Form1.FXImage) c.attach(this, &compositor_, &reveals_);
-    for (auto& b : Form1.PicBuf) b.attach(&images_);
-    Form1.PicBuf_Mask.attach(&images_);
+    static const WindowDescription none;
+    const WindowDescription& description = events_.DescribeSaverWindow ? events_.DescribeSaverWindow() : none;
+    window_ = events_.MakeSaverWindow ? events_.MakeSaverWindow(description) : std::make_unique<Window>(description);
+    for (auto& t : window_->timers()) t.control.attach(this);
+    for (auto& c : window_->layers()) c.control.attach(this, &compositor_, &reveals_);
+    for (auto& b : window_->buffers()) b.control.attach(&images_);
     // A saver window smaller than the screen (a preview) composes at its own size.
     if (const double scale = platform_.displayScale(); scale > 0 && scale < 1) {
         scaler_ = std::make_unique<PictureScaler>(scale);
-        Form1.FXImage_Mask.setScaler(scaler_.get());
-        for (auto& c : Form1.FXImage) c.setScaler(scaler_.get());
+        for (auto& c : window_->layers()) c.control.setScaler(scaler_.get());
     }
 
     App.Path = platform_.programDirectory();
@@ -66,16 +65,16 @@ void Session::start() {
     App.SpeedForThisRun = platform_.speedForThisRun();
     readScreenMetrics();
 
-    form1Loaded_ = true;
+    windowLoaded_ = true;
     eventTime_ = platform_.now();
-    if (events_.Form1_Load) events_.Form1_Load(*this);
-    if (ended_ || !form1Loaded_) return;
-    laidOutFor_ = picturesLaidOut();
+    raiseWindow(EventKind::Load);
+    if (ended_ || !windowLoaded_) return;
+    laidOutFor_ = window_->layoutSizes();
 
     // Run mode: the load handling has returned, so the window shows.
     const auto [w, h] = saverWindowSize();
     compositor_.resize(w, h, platform_.frameMemory());
-    platform_.showSaverWindow(w, h, Form1.TopMost);
+    platform_.showSaverWindow(w, h, window_->TopMost);
     saverShown_ = true;
     afterEvent();
 }
@@ -90,8 +89,8 @@ void Session::readScreenMetrics() {
 
 std::pair<int, int> Session::saverWindowSize() const {
     const double scale = scaler_ ? scaler_->scale() : 1.0;
-    const int w = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Width / Screen.TwipsPerPixelX) * scale)));
-    const int h = std::max(1, static_cast<int>(std::lround(std::lround(Form1.Height / Screen.TwipsPerPixelY) * scale)));
+    const int w = std::max(1, static_cast<int>(std::lround(std::lround(window_->Width / Screen.TwipsPerPixelX) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(std::lround(window_->Height / Screen.TwipsPerPixelY) * scale)));
     return {w, h};
 }
 
@@ -101,10 +100,10 @@ std::pair<int, int> Session::saverWindowSize() const {
 void Session::screenResized() {
     const Turn turn(*this, [this] { screenResized(); });
     if (!turn) return;
-    if (ended_ || !form1Loaded_ || !saverShown_) return;
+    if (ended_ || !windowLoaded_ || !saverShown_) return;
     readScreenMetrics();
     eventTime_ = platform_.now();
-    if (events_.Form1_Resize) events_.Form1_Resize(*this);
+    raiseWindow(EventKind::Resize);
     if (ended_) return;
     const auto [w, h] = saverWindowSize();
     platform_.frameWillChange();
@@ -114,12 +113,9 @@ void Session::screenResized() {
     afterEvent();
 }
 
-std::array<float, 4> Session::picturesLaidOut() const {
-    return {Form1.PicBuf[0].Width(), Form1.PicBuf[0].Height(), Form1.PicBuf[1].Width(), Form1.PicBuf[1].Height()};
-}
-
-// A picture that arrives after its step has come shows from its next step on. Pictures 0
-// and 1 give the layout its sizes: when theirs arrive, the controls are placed again.
+// A picture that arrives after its step has come shows from its next step on. When one
+// that places controls arrives (see WindowControlDescription::laysOut), the window is laid
+// out again.
 void Session::takePictures() {
     const Turn turn(*this, [this] { takePictures(); });
     if (!turn) return;
@@ -131,25 +127,21 @@ void Session::takePictures() {
         const Picture& p = images_.get(handle);
         trace("picture", handle, p->width, p->height);
     }
-    if (ended_ || !form1Loaded_ || !saverShown_) return;
+    if (ended_ || !windowLoaded_ || !saverShown_) return;
     eventTime_ = platform_.now();
-    if (picturesLaidOut() != laidOutFor_) {
-        laidOutFor_ = picturesLaidOut();
-        if (events_.Form1_Resize) events_.Form1_Resize(*this);
+    if (window_->layoutSizes() != laidOutFor_) {
+        laidOutFor_ = window_->layoutSizes();
+        raiseWindow(EventKind::Resize);
     }
     afterEvent();
 }
 
 bool Session::picturesLoading() const { return loader_ && !loader_->idle(); }
 
-std::array<FXImageControl*, 6> Session::topToBottom() {
-    auto& f = Form1.FXImage;
-    return {&Form1.FXImage_Mask, &f[2], &f[4], &f[3], &f[1], &f[0]};
-}
-
 bool Session::transitionRunning() const {
-    if (Form1.FXImage_Mask.transitioning()) return true;
-    return std::any_of(Form1.FXImage.begin(), Form1.FXImage.end(), [](auto& c) { return c.transitioning(); });
+    if (!window_) return false;
+    const auto layers = window_->layers();
+    return std::any_of(layers.begin(), layers.end(), [](auto& c) { return c.control.transitioning(); });
 }
 
 void Session::wake() {
@@ -164,47 +156,50 @@ void Session::wake() {
 }
 
 void Session::deliverDue(int64_t now) {
-    for (int n = 0; n < kMaxEventsPerWake && !ended_ && form1Loaded_; ++n) {
+    for (int n = 0; n < kMaxEventsPerWake && !ended_ && windowLoaded_; ++n) {
+        // The earliest due event; of two due at once, a completion before a tick, and the
+        // higher of two completions first.
         int64_t due = std::numeric_limits<int64_t>::max();
-        FXImageControl* finishing = nullptr;
-        for (FXImageControl* c : topToBottom())
-            if (c->transitioning() && c->transitionEnd() < due) { due = c->transitionEnd(); finishing = c; }
-        const auto tick = Form1.Timer1.Enabled() ? Form1.Timer1.due() : std::nullopt;
-        if (tick && *tick < due) { due = *tick; finishing = nullptr; }
+        NamedControl<FXImageControl>* finishing = nullptr;
+        NamedControl<Timer>* ticking = nullptr;
+        const auto layers = window_->layers();
+        for (auto c = layers.rbegin(); c != layers.rend(); ++c)
+            if (c->control.transitioning() && c->control.transitionEnd() < due) {
+                due = c->control.transitionEnd();
+                finishing = &*c;
+            }
+        for (auto& t : window_->timers()) {
+            const auto tick = t.control.Enabled() ? t.control.due() : std::nullopt;
+            if (tick && *tick < due) { due = *tick; finishing = nullptr; ticking = &t; }
+        }
         if (due > now) return;
 
         if (finishing) {
             // The picture is fully drawn and presented before the control says so.
             eventTime_ = due;
-            TransitionLayer::finishTransition(*finishing);
+            TransitionLayer::finishTransition(finishing->control);
             render(due);
             if (ended_) return;
             trace("done", finishing->index, due, now);
-            if (finishing->index < 0) {
-                if (events_.FXImage_Mask_TransitionDone) events_.FXImage_Mask_TransitionDone(*this);
-            } else if (events_.FXImage_TransitionDone) {
-                events_.FXImage_TransitionDone(*this, finishing->index);
-            }
+            raise(finishing->name, EventKind::TransitionDone, EventArgs{.Index = finishing->index});
         } else {
             eventTime_ = now - due > kMaxLateMs ? now : due;
-            Form1.Timer1.ticked(eventTime_);
+            ticking->control.ticked(eventTime_);
             trace("tick", events_.TickStep ? events_.TickStep(*this) : 0, due, now);
-            if (events_.Timer1_Timer) events_.Timer1_Timer(*this);
+            raise(ticking->name, EventKind::Timer, EventArgs{.Index = ticking->index});
         }
     }
 }
 
 void Session::render(int64_t t) {
     if (!saverShown_ || ended_) return;
-    const auto stack = topToBottom();
-    for (FXImageControl* c : stack)
-        if (c->Visible() && c->transitioning()) compositor_.animate(c->bounds());
+    const auto layers = window_->layers();
+    for (auto c = layers.rbegin(); c != layers.rend(); ++c)
+        if (c->control.Visible() && c->control.transitioning()) compositor_.animate(c->control.bounds());
     if (!compositor_.dirty()) return;
-    std::array<const FXImageControl*, 6> bottomToTop;
-    std::reverse_copy(stack.begin(), stack.end(), bottomToTop.begin());
     platform_.frameWillChange();
-    const std::vector<Rect> rects = compositor_.compose(bottomToTop, t);
-    for (FXImageControl* c : stack) TransitionLayer::framePresented(*c);
+    const std::vector<Rect> rects = compositor_.compose(window_->bottomToTop(), t);
+    for (auto c = layers.rbegin(); c != layers.rend(); ++c) TransitionLayer::framePresented(c->control);
     // Nothing to present when a transition's coverage has not moved since the last frame.
     if (!rects.empty()) {
         platform_.present(compositor_.frame(), rects);
@@ -218,15 +213,16 @@ void Session::render(int64_t t) {
 }
 
 void Session::schedule(int64_t now) {
-    if (ended_ || !form1Loaded_) { platform_.wakeAt(-1); return; }
+    if (ended_ || !windowLoaded_) { platform_.wakeAt(-1); return; }
     int64_t next = std::numeric_limits<int64_t>::max();
     bool animating = false;
-    for (FXImageControl* c : topToBottom()) {
-        if (!c->transitioning()) continue;
-        next = std::min(next, c->transitionEnd());
-        animating |= c->Visible();
+    for (const auto& c : window_->layers()) {
+        if (!c.control.transitioning()) continue;
+        next = std::min(next, c.control.transitionEnd());
+        animating |= c.control.Visible();
     }
-    if (Form1.Timer1.Enabled() && Form1.Timer1.due()) next = std::min(next, *Form1.Timer1.due());
+    for (auto& t : window_->timers())
+        if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
     const int frame = platform_.frameInterval();
     if (animating && frame > 0) next = std::min(next, now + frame);
     platform_.wakeAt(next == std::numeric_limits<int64_t>::max() ? -1 : next);
@@ -241,33 +237,33 @@ void Session::afterEvent() {
 
 // ---- input on the saver window ----
 
+// Top of the stacking order down, the first shown control under the point.
 Session::Hit Session::hitTest(float x, float y) const {
     const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
-    auto& f = Form1.FXImage;
-    const FXImageControl* order[] = {&Form1.FXImage_Mask, &f[2], &f[4], &f[3], &f[1], &f[0]};
-    for (const FXImageControl* c : order) {
-        const Rect b = c->bounds();
-        if (c->Visible() && b.contains(px, py))
-            return {c->index < 0 ? SurfaceKind::FXImageMask : SurfaceKind::FXImage, c->index,
-                    x - static_cast<float>(b.x), y - static_cast<float>(b.y), x, y};
+    const auto layers = window_->layers();
+    for (auto c = layers.rbegin(); c != layers.rend(); ++c) {
+        const Rect b = c->control.bounds();
+        if (c->control.Visible() && b.contains(px, py))
+            return {&*c, x - static_cast<float>(b.x), y - static_cast<float>(b.y), x, y};
     }
-    return {SurfaceKind::Picture1, -1, x, y, x, y};
+    return {nullptr, x, y, x, y};
+}
+
+std::pair<std::string_view, int16_t> Session::background() const {
+    if (const auto* surface = window_->background()) return {surface->name, surface->index};
+    return {window_->name(), -1};
+}
+
+void Session::raise(std::string_view control, EventKind kind, EventArgs& args) {
+    if (const EventHandler* h = events_.find(control, kind)) h->run(*this, args);
 }
 
 void Session::reportMove(const Hit& hit, int16_t button, int16_t shift) {
     pointerSurface_ = hit;
     Pointer = {hit.windowX, hit.windowY};
-    switch (hit.kind) {
-        case SurfaceKind::Picture1:
-            if (events_.Picture1_MouseMove) events_.Picture1_MouseMove(*this, button, shift, hit.x, hit.y);
-            break;
-        case SurfaceKind::FXImage:
-            if (events_.FXImage_MouseMove) events_.FXImage_MouseMove(*this, hit.index, button, shift, hit.x, hit.y);
-            break;
-        case SurfaceKind::FXImageMask:
-            if (events_.FXImage_Mask_MouseMove) events_.FXImage_Mask_MouseMove(*this, button, shift, hit.x, hit.y);
-            break;
-    }
+    const auto [name, index] = hit.control ? std::pair<std::string_view, int16_t>{hit.control->name, hit.control->index}
+                                           : background();
+    raise(name, EventKind::MouseMove, {.Index = index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
 }
 
 // As a window system does, a surface that comes or goes under a resting pointer gets a
@@ -295,8 +291,9 @@ void Session::mouseDown(float x, float y, int16_t button, int16_t shift) {
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
     const Hit hit = hitTest(x, y);
-    if (hit.kind == SurfaceKind::Picture1 && events_.Picture1_MouseDown)
-        events_.Picture1_MouseDown(*this, button, shift, hit.x, hit.y);
+    const auto [name, index] = hit.control ? std::pair<std::string_view, int16_t>{hit.control->name, hit.control->index}
+                                           : background();
+    raise(name, EventKind::MouseDown, {.Index = index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
     afterEvent();
 }
 
@@ -306,17 +303,18 @@ void Session::keyDown(int16_t keyCode, int16_t shift) {
     trace("key", platform_.now());
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
-    // Picture1 holds the focus for as long as the saver runs.
-    if (events_.Picture1_KeyDown) events_.Picture1_KeyDown(*this, keyCode, shift);
+    // The picture surface holds the focus for as long as the saver runs.
+    const auto [name, index] = background();
+    raise(name, EventKind::KeyDown, {.Index = index, .KeyCode = keyCode, .Shift = shift});
     afterEvent();
 }
 
 void Session::windowClosing() {
     const Turn turn(*this, [this] { windowClosing(); });
     if (!turn) return;
-    if (ended_ || !form1Loaded_) return;
-    UnloadForm1();
-    if (!form1Loaded_ && !form2Loaded_) finish(0);
+    if (ended_ || !windowLoaded_) return;
+    UnloadSaverWindow();
+    if (!windowLoaded_ && !dialogLoaded_) finish(0);
 }
 
 void Session::terminate() {
@@ -358,23 +356,24 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     return handle;
 }
 
-void Session::UnloadForm1() {
-    if (!form1Loaded_) return;
-    int16_t cancel = 0;
-    if (events_.Form1_Unload) events_.Form1_Unload(*this, cancel);
-    if (cancel || ended_) return;
-    Form1.Timer1.setEnabled(false);
-    form1Loaded_ = false;
+void Session::UnloadSaverWindow() {
+    if (!windowLoaded_) return;
+    EventArgs args;
+    raise(window_->name(), EventKind::Unload, args);
+    if (args.Cancel || ended_) return;
+    for (auto& t : window_->timers()) t.control.setEnabled(false);
+    windowLoaded_ = false;
 }
 
-void Session::LoadForm2() {
-    if (form2Loaded_ || ended_) return;
-    Form2 = zp::Form2{};
-    if (events_.Form2_Description) Form2.description = events_.Form2_Description();
-    if (events_.Form2_Bind) events_.Form2_Bind(Form2, this);
-    checked_.assign(Form2.description.controls.size(), false);
-    form2Loaded_ = true;
-    if (events_.Form2_Load) events_.Form2_Load(*this);
+void Session::LoadDialog() {
+    if (dialogLoaded_ || ended_) return;
+    static const DialogDescription none;
+    const DialogDescription& description = events_.DescribeDialog ? events_.DescribeDialog() : none;
+    DialogHost* host = this;
+    dialog_ = events_.MakeDialog ? events_.MakeDialog(description, host) : std::make_unique<Dialog>(description, host);
+    checked_.assign(dialog_->description.controls.size(), false);
+    dialogLoaded_ = true;
+    raise(dialog_->description.name, EventKind::Load, EventArgs{});
 }
 
 void Session::MsgBox(std::string_view prompt, std::string_view title) {
@@ -396,14 +395,14 @@ void Session::finish(int exitStatus) {
 // ---- the dialog ----
 
 void Session::showDialog() {
-    if (!form2Loaded_ || ended_ || dialogShown_) return;
-    platform_.showDialog(Form2.description);
+    if (!dialogLoaded_ || ended_ || dialogShown_) return;
+    platform_.showDialog(dialog_->description);
     dialogShown_ = true;
 }
 
 void Session::focusControl(int id) {
     if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
-    if (Form2.description.controls[id].kind == ControlKind::Frame) return;
+    if (dialog_->description.controls[id].kind == ControlKind::Frame) return;
     focused_ = id;
     platform_.setDialogFocus(id);
     selectOnFocus(id);
@@ -424,7 +423,7 @@ void Session::dialogFocused(int id) {
 
 // An option that gets the focus is selected, exactly as if it had been clicked.
 void Session::selectOnFocus(int id) {
-    const ControlDescription& c = Form2.description.controls[id];
+    const ControlDescription& c = dialog_->description.controls[id];
     if (c.kind != ControlKind::OptionButton || checked_[id]) return;
     select(id);
     runClick(c);
@@ -432,7 +431,7 @@ void Session::selectOnFocus(int id) {
 
 // Option buttons form one group per container: selecting one clears the others.
 void Session::select(int id) {
-    for (int other : Form2.description.optionGroup(id)) {
+    for (int other : dialog_->description.optionGroup(id)) {
         if (other != id && checked_[other]) {
             checked_[other] = false;
             platform_.setDialogChecked(other, false);
@@ -453,22 +452,17 @@ void Session::dialogKey(DialogKey key) {
     const Turn turn(*this, [=, this] { dialogKey(key); });
     if (!turn) return;
     if (!dialogShown_ || ended_) return;
-    const DialogKeyboard::Answer answer = DialogKeyboard(Form2.description).key(key, focused_, checked_);
+    const DialogKeyboard::Answer answer = DialogKeyboard(dialog_->description).key(key, focused_, checked_);
     if (answer.focus) focusControl(*answer.focus);
     if (answer.click && !ended_) click(*answer.click);
 }
 
-// The program's click handler for the control, found by its name.
 void Session::runClick(const ControlDescription& c) {
-    for (const ControlClick& click : events_.Clicks)
-        if (click.control == c.name && click.handler) {
-            click.handler(*this, static_cast<int16_t>(c.index));
-            return;
-        }
+    raise(c.name, EventKind::Click, {.Index = static_cast<int16_t>(c.index)});
 }
 
 void Session::click(int id) {
-    const ControlDescription& c = Form2.description.controls[id];
+    const ControlDescription& c = dialog_->description.controls[id];
     if (c.kind == ControlKind::OptionButton) {
         focused_ = id;
         selectOnFocus(id);
@@ -481,10 +475,10 @@ void Session::click(int id) {
 void Session::dialogClosing() {
     const Turn turn(*this, [this] { dialogClosing(); });
     if (!turn) return;
-    if (!form2Loaded_ || ended_) return;
+    if (!dialogLoaded_ || ended_) return;
     // The close box runs none of the dialog's actions; the last window goes, and so does
     // the program.
-    form2Loaded_ = false;
+    dialogLoaded_ = false;
     ended_ = true;
     waiting_.clear();
     platform_.end(0);

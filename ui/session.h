@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,11 +14,13 @@
 #include "ui/picture_scaler.h"
 #include "ui/program.h"
 #include "ui/reveal_cache.h"
+#include "ui/window.h"
 
 namespace zp {
 
-// The forms layer at run time: it owns the two windows and delivers every event to the
-// program's handlers, one at a time, each running to its end. A platform creates one
+// The forms layer at run time: it makes the two windows from the program's descriptions,
+// owns them and delivers every event to the program's handlers, one at a time, each
+// running to its end. A platform creates one
 // session, calls start(), and then feeds it wake-ups, input and dialog notifications.
 // A report that comes while an event is being handled (from a message box's own message
 // loop, or a focus change the session itself made) waits its turn and is handled once
@@ -69,12 +70,16 @@ public:
 
 private:
     // Program
+    Window& saverWindow() override { return *window_; }
+    const Window& saverWindow() const override { return *window_; }
+    Dialog& dialog() override { return *dialog_; }
+    const Dialog& dialog() const override { return *dialog_; }
     int16_t GetModuleHandle(std::string_view moduleName) override;
     int16_t GetModuleUsage(int16_t module) override;
     int16_t ShowCursor(int16_t bShow) override;
     int16_t imkLoad(const std::string& path, int16_t, int16_t) override;
-    void LoadForm2() override;
-    void UnloadForm1() override;
+    void LoadDialog() override;
+    void UnloadSaverWindow() override;
     void MsgBox(std::string_view prompt, std::string_view title) override;
     void End(int exitStatus) override;
 
@@ -103,21 +108,27 @@ private:
     };
     void finish(int exitStatus);
 
+    // Where input lands: a transition control, else the picture surface beneath them (or the
+    // window itself when it has none).
     struct Hit {
-        SurfaceKind kind = SurfaceKind::Picture1;
-        int16_t index = -1;
+        const NamedControl<FXImageControl>* control = nullptr;
         float x = 0, y = 0;              // in the surface's own pixels
         float windowX = 0, windowY = 0;  // in the window's, as reported
-        bool operator==(const Hit& o) const { return kind == o.kind && index == o.index; }
+        bool operator==(const Hit& o) const { return control == o.control; }
     };
-    std::array<float, 4> picturesLaidOut() const;
+    // The program's handler for an event of the window or a control of that name, if any.
+    void raise(std::string_view control, EventKind kind, EventArgs&& args) { raise(control, kind, args); }
+    void raise(std::string_view control, EventKind kind, EventArgs& args);
+    void raiseWindow(EventKind kind) { raise(window_->name(), kind, EventArgs{}); }
+    // The surface with the keys and the input nothing else takes: the window's name and
+    // index for it.
+    std::pair<std::string_view, int16_t> background() const;
     void readScreenMetrics();
     std::pair<int, int> saverWindowSize() const;
     Hit hitTest(float x, float y) const;
     void reportMove(const Hit& hit, int16_t button, int16_t shift);
     void checkSurfaceUnderPointer();
 
-    std::array<FXImageControl*, 6> topToBottom();
     void deliverDue(int64_t now);
     void render(int64_t t);
     void schedule(int64_t now);
@@ -133,15 +144,17 @@ private:
     ImageStore images_;
     PictureBudget budget_;                   // for pictures loaded on this thread
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
-    std::array<float, 4> laidOutFor_{};      // sizes of pictures 0 and 1 at the last layout
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Dialog> dialog_;
+    std::vector<float> laidOutFor_;          // sizes of the pictures that place controls, at the last layout
     RevealCache reveals_;
     std::unique_ptr<PictureScaler> scaler_;  // for a saver window smaller than the screen
     Compositor compositor_;
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;
 
-    bool form1Loaded_ = false, saverShown_ = false;
-    bool form2Loaded_ = false, dialogShown_ = false;
+    bool windowLoaded_ = false, saverShown_ = false;
+    bool dialogLoaded_ = false, dialogShown_ = false;
     bool ended_ = false;
     bool busy_ = false;
     std::deque<std::function<void()>> waiting_;

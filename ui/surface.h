@@ -10,7 +10,4 @@ public:
     virtual void damage(const Rect& r) = 0;
 };
 
-// A surface input can land on: the full-window picture surface or a transition control.
-enum class SurfaceKind { Picture1, FXImage, FXImageMask };
-
 }  // namespace zp

@@ -15,7 +15,7 @@ namespace zp {
 //   tick <step> <due> <now>     a tick, before its handler: the step it carries out (as the
 //                               program reports it), when it was due and when it came, in
 //                               the platform's milliseconds
-//   done <index> <due> <now>    a transition's completion (index -1: the mask)
+//   done <index> <due> <now>    a transition's completion (index: the element of its control array, -1 for none)
 //   present <rects> <pixels> <now>  a frame handed to the platform
 //   picture <handle> <w> <h>    a picture loaded in the background has arrived
 //   shown <confirmed>           the frame is on the screen: 1 when the X server reported

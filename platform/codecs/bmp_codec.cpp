@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -9,7 +10,7 @@ namespace zp::codecs {
 
 namespace {
 
-constexpr uint32_t kRgb = 0, kBitfields = 3;
+constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3;
 
 uint32_t le(const std::vector<uint8_t>& b, size_t at, int n) {
     uint32_t v = 0;
@@ -33,11 +34,56 @@ struct Channel {
     uint32_t value(uint32_t pixel) const { return ((pixel & mask) >> shift) * scale & 0xFF; }
 };
 
+// Run-length coded rows (8 bits a pixel in byte pairs, or 4 bits in nibble pairs), from the
+// first row stored on: `rowAt(r)` is where stored row r goes. Pixels the data never reaches
+// (skipped by a jump, a line ended early, the data cut short) stay as they are; runs past a
+// row's end or past the last row are clipped. An absolute run cut short by the end of the
+// data refuses the file, as the desktop's decoder does.
+template <class RowAt>
+bool decodeRle(const std::vector<uint8_t>& data, int bits, const std::vector<uint32_t>& palette, int w, int h,
+               RowAt rowAt) {
+    int x = 0, row = 0;
+    // n pixels from column x on, pixel i of palette index indexOf(i); those past the row's end are dropped.
+    auto run = [&](int n, auto indexOf) {
+        uint32_t* out = rowAt(row);
+        for (int i = 0; i < n && x + i < w; ++i) out[x + i] = palette[indexOf(i)];
+        x = std::min(x + n, w);
+    };
+    // Pixel i of packed indices: the byte itself, or its high nibble then its low.
+    auto packed = [bits](const uint8_t* p) {
+        return [bits, p](int i) -> uint8_t { return bits == 8 ? p[i] : (i % 2 ? p[i / 2] & 0xF : p[i / 2] >> 4); };
+    };
+    for (size_t at = 0; at + 2 <= data.size() && row < h;) {
+        const uint8_t count = data[at], value = data[at + 1];
+        at += 2;
+        if (count > 0) {  // a run of one index (8 bits), or of two by turns (4 bits)
+            run(count, [&](int i) -> uint8_t { return bits == 8 ? value : (i % 2 ? value & 0xF : value >> 4); });
+        } else if (value == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) {  // end of the picture
+            break;
+        } else if (value == 2) {  // a jump right and up
+            if (at + 2 > data.size()) break;
+            x = std::min(x + data[at], w);
+            row += data[at + 1];
+            at += 2;
+        } else {  // `value` indices as they stand, padded to a whole number of byte pairs
+            const size_t bytes = bits == 8 ? value : (value + 1u) / 2;
+            if (at + bytes > data.size()) return false;
+            run(value, packed(data.data() + at));
+            at += (bytes + 1) & ~size_t{1};
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-// Uncompressed BMP in 1, 4, 8, 16, 24 or 32 bits a pixel (16 and 32 also with their own
-// channel masks), rows bottom up or, with a negative height, top down. A file shorter than
-// the rows its header promises is refused.
+// BMP in 1, 4, 8, 16, 24 or 32 bits a pixel (16 and 32 also with their own channel masks),
+// 8 and 4 also run-length coded (bottom up), rows bottom up or, with a negative height, top down. An
+// uncompressed file shorter than the rows its header promises is refused; run-length coded
+// pixels its data does not reach are black.
 bool decodeBmp(PictureFile& file, PictureSink& sink) {
     const auto head = file.read(0, 14 + 56);
     if (!head || head->size() < 26) return false;
@@ -62,9 +108,11 @@ bool decodeBmp(PictureFile& file, PictureSink& sink) {
     height = std::abs(height);
     if (!withinPictureLimits(width, height)) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    if (compression != kRgb && !(compression == kBitfields && (bits == 16 || bits == 32))) return false;
+    // Run-length coded rows are stored bottom up only.
+    const bool rle = !topDown && ((compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4));
+    if (compression != kRgb && !rle && !(compression == kBitfields && (bits == 16 || bits == 32))) return false;
     const int64_t stride = (width * bits + 31) / 32 * 4;
-    if (static_cast<int64_t>(offset) + stride * height > file.size()) return false;
+    if (static_cast<int64_t>(offset) + (rle ? 2 : stride * height) > file.size()) return false;
 
     // Channel masks: after a 40-byte header, or within a longer one.
     Channel red = *Channel::of(bits == 16 ? 0x7C00 : 0xFF0000), green = *Channel::of(bits == 16 ? 0x3E0 : 0xFF00),
@@ -93,6 +141,15 @@ bool decodeBmp(PictureFile& file, PictureSink& sink) {
     }
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (rle) {
+        const auto data = file.read(offset, static_cast<size_t>(file.size() - offset));
+        if (!data) return false;
+        uint32_t* into = sink.pixelsFor(w, h);
+        if (!into) return false;
+        std::fill(into, into + static_cast<size_t>(w) * h, 0xFF000000u);
+        return decodeRle(*data, static_cast<int>(bits), palette, w, h,
+                         [&](int r) { return into + static_cast<size_t>(h - 1 - r) * w; });
+    }
     uint32_t* into = sink.pixelsFor(w, h);
     if (!into) return false;
     std::vector<uint8_t> row(static_cast<size_t>(stride));

@@ -15,7 +15,7 @@ import unittest
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "qt"))
 import xharness  # noqa: E402
-from users import User  # noqa: E402
+from harness.users import User  # noqa: E402
 
 
 def run(*cmd, **kw):
@@ -106,7 +106,7 @@ class DebianPackage(unittest.TestCase):
             return at >= 0 and '"Form1"' in tree[at:at + 400]
         self.assertTrue(xharness.wait_until(preview_runs, 20), "no preview of the saver in xscreensaver-settings")
         time.sleep(2)
-        xs.screenshot("xscreensaver-settings")
+        xharness.screenshot(xs, "xscreensaver-settings")
         panel.kill()
         panel.wait()
 

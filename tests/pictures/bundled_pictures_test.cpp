@@ -2,13 +2,11 @@
 // the saver's layout (four equal cells in a 2 x 2 block, the mask framing it, a centre pair).
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <cstdlib>
 #include <span>
 #include <string>
 
-#include "platform/qt/qt_image_decoder.h"
+#include "platform/codecs/picture_codecs.h"
 #include "tests/pictures/test_files.h"
 
 namespace zp::test {
@@ -21,7 +19,22 @@ const char* const kPictureNames[] = {"Z_Palto0.dat", "Z_Palto1.dat", "Z_Palto2.d
 
 Image load(const char* name) {
     const std::vector<uint8_t> bytes = readBytes(kDir / name);
-    return decodeImageWithQt(std::span<const uint8_t>(bytes));
+    return decodeImage(std::span<const uint8_t>(bytes));
+}
+
+// Whether a PNG file can hold transparent pixels: an alpha channel in its colour type, or a
+// transparency chunk.
+bool pngMayBeTransparent(const std::vector<uint8_t>& png) {
+    if (png.size() < 33) return true;
+    if (png[25] & 4) return true;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const uint32_t length = uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (type == "tRNS") return true;
+        if (type == "IDAT") return false;  // it would come before the data
+        at += 12 + size_t{length};
+    }
+    return false;
 }
 
 TEST(BundledPictures, EveryPictureDecodesAndIsOpaque) {
@@ -31,9 +44,7 @@ TEST(BundledPictures, EveryPictureDecodesAndIsOpaque) {
         EXPECT_GT(image.width, 0);
         EXPECT_GT(image.height, 0);
         // Pixels the saver would flatten onto black must not exist: the mask hides the cells.
-        const QImage raw(QString::fromStdString((kDir / name).string()), "PNG");
-        ASSERT_FALSE(raw.isNull());
-        EXPECT_FALSE(raw.hasAlphaChannel());
+        EXPECT_FALSE(pngMayBeTransparent(readBytes(kDir / name)));
     }
 }
 

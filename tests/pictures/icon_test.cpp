@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/qt/qt_image_decoder.h"
+#include "platform/codecs/picture_codecs.h"
 #include "tests/pictures/test_files.h"
 
 namespace zp::test {
@@ -127,7 +127,7 @@ TEST_F(ProgramIcon, ShowsALightGreySpiralWithColouredDotsOnBlack) {
 
 TEST_F(ProgramIcon, PngHasTheSamePixels) {
     const std::vector<uint8_t> png = readBytes(ZP_ICON_PNG);
-    const Image image = decodeImageWithQt(std::span<const uint8_t>(png));
+    const Image image = decodeImage(std::span<const uint8_t>(png));
     ASSERT_EQ(image.width, 32);
     ASSERT_EQ(image.height, 32);
     for (int y = 0; y < 32; ++y)

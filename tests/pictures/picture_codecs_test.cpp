@@ -10,7 +10,9 @@
 #include <string>
 
 #include "platform/codecs/picture_codecs.h"
+#include "platform/codecs/picture_encoders.h"
 #include "platform/qt/qt_image_decoder.h"
+#include "tests/pictures/rle_bmp_cases.h"
 #include "tests/reliability/picture_fixtures.h"
 
 namespace zp::test {
@@ -119,6 +121,36 @@ TEST(PictureCodecs, TurnsJpegsAsTheirOrientationSays) {
             const Image image = decodeImage(std::span<const uint8_t>(jpeg));
             EXPECT_EQ(image.width, value >= 5 && value <= 8 ? 5 : 9);
         }
+}
+
+// Run-length coded BMPs: where the data covers every pixel, and where it refuses the file,
+// both decoders agree. Pixels the data never reaches the desktop's decoder leaves as its
+// memory happened to be, so there only the size is compared; the headless one makes them black.
+TEST(PictureCodecs, RunLengthBmpsAsTheDesktopDecodesThem) {
+    for (const RleCase& c : rleCases()) {
+        SCOPED_TRACE(c.name);
+        if (c.whole) {
+            EXPECT_EQ(expectSameAsDesktop(c.file), !c.rows.empty());
+            continue;
+        }
+        const Image ours = decodeImage(std::span<const uint8_t>(c.file));
+        const Image desktop = decodeImageWithQt(std::span<const uint8_t>(c.file));
+        EXPECT_EQ(ours.width, desktop.width);
+        EXPECT_EQ(ours.height, desktop.height);
+    }
+}
+
+// The bundled pictures, the icons and the rendered frames were once written by Qt: the PNG
+// writer gives the very bytes it gave, so none of them changed.
+TEST(PictureCodecs, WritesPngByteForByteAsTheDesktopDid) {
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{32, 32}, std::pair{13, 7}, std::pair{480, 300}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const QImage image = pattern(w, h, QImage::Format_RGB32);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixels.push_back(image.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(encodePng(pixels, w, h), encoded(image, "PNG"));
+    }
 }
 
 // Cut short or garbled: both give the same picture, or nothing. A damaged GIF gives a picture

@@ -2,7 +2,6 @@
 the right status on the right stream; the options that run the program reach it."""
 
 import os
-import re
 import subprocess
 import time
 import unittest

@@ -5,7 +5,7 @@ import shutil
 import time
 import unittest
 
-from xharness import SHOTS, DesktopCase, wait_until
+from xharness import DesktopCase, wait_until
 
 TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
 # The client area as designed: 5070, 3150 and 5070 x 2550 twips at 96 dpi.
@@ -47,10 +47,9 @@ class Dialog(DesktopCase):
         # The captions are drawn in a real font: dark pixels where "遅い" stands in the frame.
         caption = self.xs.colours(CLIENT[0] + 23 + 17 + 20, CLIENT[1] + 11 + 32 + 2, 40, 16)
         self.assertTrue(any(sum(c) < 200 for c in caption), "no caption drawn for the first option")
-        self.xs.screenshot("dialog")
-        if SHOTS:
-            self.xs.run("convert", os.path.join(SHOTS, "dialog.png"), "-crop", "%dx%d+%d+%d" % (
-                CLIENT[2] + 20, CLIENT[3] + 20, CLIENT[0] - 10, CLIENT[1] - 10), os.path.join(SHOTS, "dialog-linux.png"))
+        self.screenshot("dialog")
+        self.screenshot("dialog-linux", crop=(CLIENT[0] - 10, CLIENT[1] - 10, CLIENT[0] + CLIENT[2] + 10,
+                                              CLIENT[1] + CLIENT[3] + 10))
         self.assertTrue(p.running())
 
     # stored content, keys, how it ends, what the file then holds (None: unchanged)
@@ -114,7 +113,7 @@ class Dialog(DesktopCase):
         self.click(OK)
         self.assertTrue(wait_until(lambda: len(self.xs.windows(TITLE)) == 2), "no message box")
         time.sleep(0.2)
-        self.xs.screenshot("dialog-write-failed")
+        self.screenshot("dialog-write-failed")
         self.assertTrue(p.running(), "the program waits for the message to be read")
         self.xs.xdotool("key", "Return")
         self.assertEnds(p, within=2.0, status=1)

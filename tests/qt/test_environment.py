@@ -1,7 +1,6 @@
 """The program in the settings it meets on Linux desktops: no display at all, XScreenSaver's
 window, a scaled screen, several monitors, and an installed copy started through its link."""
 
-import ctypes
 import os
 import subprocess
 import tempfile
@@ -94,7 +93,7 @@ class XScreenSaverWindow(DesktopCase):
                 w, h = round(CENTRE_SIZE[0] * scale), round(CENTRE_SIZE[1] * scale)
                 cx = hx + ax + round((800 - CENTRE_SIZE[0]) / 2 * scale)
                 cy = hy + ay + round((600 - CENTRE_SIZE[1]) / 2 * scale)
-                self.xs.screenshot(f"xscreensaver-{host_size[0]}x{host_size[1]}")
+                self.screenshot(f"xscreensaver-{host_size[0]}x{host_size[1]}")
                 # Inside the shrunk picture, away from its blended edge, and black around it.
                 self.assertEqual(self.xs.colours(cx + 1, cy + 1, w - 2, h - 2), {COLOURS[0]})
                 self.assertEqual(self.xs.colours(cx - 4, cy, 3, 3), {BLACK})
@@ -141,7 +140,7 @@ class XScreenSaverWindow(DesktopCase):
                 self.xs.xdotool("windowsize", str(host), str(after[0]), str(after[1]))
                 x, y, w, h = centre_shown(after, scale_after)
                 shown = wait_until(lambda: self.xs.colours(x + 1, y + 1, w - 2, h - 2) == {COLOURS[0]}, 2)
-                self.xs.screenshot(f"host-resized-{before[0]}x{before[1]}-to-{after[0]}x{after[1]}")
+                self.screenshot(f"host-resized-{before[0]}x{before[1]}-to-{after[0]}x{after[1]}")
                 self.assertTrue(shown, "the centre picture is not centred in the resized host")
                 self.assertEqual(self.xs.colours(x - 4, y, 3, 3), {BLACK})
                 self.assertEqual(self.xs.colours(x + w + 1, y + h + 1, 3, 3), {BLACK})
@@ -164,7 +163,7 @@ class XScreenSaverWindow(DesktopCase):
     def test_a_window_that_does_not_exist(self):
         p = self.start(self.program_dir(), env={"XSCREENSAVER_WINDOW": "0x7654321"})
         self.assertEnds(p, within=2.0, status=1)
-        self.assertIn("0x7654321", p.stderr())
+        self.assertIn("0x7654321", p.output())
 
 
 class HiDpi(DesktopCase):
@@ -177,7 +176,7 @@ class HiDpi(DesktopCase):
         p = self.start_saver(self.program_dir(centre=checker), env={"QT_SCALE_FACTOR": "2"})
         self.assertEqual(self.xs.geometry(p.saver), (0, 0, 1600, 1200))
         wait_until(lambda: p.elapsed() > 2.8, 4)
-        self.xs.screenshot("hidpi")
+        self.screenshot("hidpi")
         # 800 x 600 logical pixels; the picture's 100 x 80 become 200 x 160 device pixels.
         x0, y0 = 2 * (800 - CENTRE_SIZE[0]) // 2, 2 * (600 - CENTRE_SIZE[1]) // 2
         rows = self.xs.pixels(x0, y0, 2 * CENTRE_SIZE[0], 2 * CENTRE_SIZE[1])
@@ -197,38 +196,20 @@ class HiDpi(DesktopCase):
         self.assertEqual(self.xs.geometry(window), (676, 420, 676, 340))
 
 
-class _Monitor(ctypes.Structure):
-    _fields_ = [("name", ctypes.c_ulong), ("primary", ctypes.c_int), ("automatic", ctypes.c_int),
-                ("noutput", ctypes.c_int), ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
-                ("height", ctypes.c_int), ("mwidth", ctypes.c_int), ("mheight", ctypes.c_int),
-                ("outputs", ctypes.c_void_p)]
-
-
 class SeveralMonitors(DesktopCase):
     screen = (1040, 480)
     MONITORS = (("LEFT", 1, 0, 0, 640, 480), ("RIGHT", 0, 640, 0, 400, 300))
 
     def setUp(self):
         super().setUp()
-        rr = self.rr = ctypes.CDLL("libXrandr.so.2")
-        rr.XRRAllocateMonitor.restype = ctypes.POINTER(_Monitor)
-        rr.XRRAllocateMonitor.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        rr.XRRSetMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Monitor)]
         # Xvfb keeps a monitor of its own over the whole screen (it cannot be removed), so
         # the program sees three.
         for monitor in self.MONITORS:
-            self.add_monitor(*monitor)
-
-    def add_monitor(self, name, primary, x, y, w, h):
-        m = self.rr.XRRAllocateMonitor(self.xs.dpy, 0).contents
-        m.name = xharness._x11.XInternAtom(self.xs.dpy, name.encode(), 0)
-        m.primary, m.x, m.y, m.width, m.height, m.mwidth, m.mheight = primary, x, y, w, h, w // 4, h // 4
-        self.rr.XRRSetMonitor(self.xs.dpy, self.xs.root, ctypes.byref(m))
-        xharness._x11.XSync(self.xs.dpy, 0)
+            self.xs.add_monitor(*monitor)
 
     def test_a_monitor_plugged_in_is_covered_too(self):
         p = self.start_saver(self.program_dir())
-        self.add_monitor("PLUGGED", 0, 640, 300, 400, 180)
+        self.xs.add_monitor("PLUGGED", 0, 640, 300, 400, 180)
         self.assertTrue(wait_until(lambda: (640, 300, 400, 180) in
                                    {self.xs.geometry(w) for w in self.xs.windows("Form1")}))
         self.assertEqual(self.xs.focused_window(), p.saver, "the primary window keeps the focus")
@@ -243,7 +224,7 @@ class SeveralMonitors(DesktopCase):
         self.xs.xdotool("mousemove", "900", "100")  # rests on the right-hand monitor
         p = self.start_saver(self.program_dir())
         wait_until(lambda: p.elapsed() > 2.8, 4)
-        self.xs.screenshot("monitors")
+        self.screenshot("monitors")
         geometries = {self.xs.geometry(w) for w in self.xs.windows("Form1")}
         self.assertEqual(geometries, {(0, 0, 640, 480), (640, 0, 400, 300), (0, 0, 1040, 480)})
         cx, cy = (640 - CENTRE_SIZE[0]) // 2, (480 - CENTRE_SIZE[1]) // 2

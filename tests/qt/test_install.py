@@ -14,7 +14,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import xharness
-from users import User
+from harness.users import User
 from xharness import CENTRE_SIZE, COLOURS, DesktopCase, wait_until
 
 BUILD = os.environ.get("ZP_BUILD_DIR", "")
@@ -185,7 +185,7 @@ class PerUserSettings(DesktopCase):
         self.assertTrue(wait_until(lambda: self.xs.windows("Form1"), 5), "the saver did not start")
         wait_until(lambda: time.monotonic() - started > 9.5, 12, step=0.5)
         cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2
-        self.xs.screenshot("installed-user")
+        self.screenshot("installed-user")
         self.assertEqual(self.xs.colours(cx, cy, *CENTRE_SIZE), {COLOURS[0]})
         proc.terminate()
         self.assertIsNotNone(proc.wait(3))

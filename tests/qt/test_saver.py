@@ -36,7 +36,7 @@ class SaverTimeline(DesktopCase):
 
         # Step 1 at 1 s: picture 0 in the centre, with a transition of at most 1.5 s.
         wait_until(lambda: p.elapsed() > 2.8, 4)
-        self.xs.screenshot("saver-centre")
+        self.screenshot("saver-centre")
         self.assertEqual(self.xs.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]})
         self.assertEqual(self.xs.colours(CX - 3, CY - 3, 3, 3) | self.xs.colours(CX + CENTRE_SIZE[0], CY, 3, 3),
                          {BLACK}, "the picture stands exactly in the centre")
@@ -52,7 +52,7 @@ class SaverTimeline(DesktopCase):
 
         # Step 5 at 13 s: the top-left cell, and nothing else.
         wait_until(lambda: p.elapsed() > 15.0, 6)
-        self.xs.screenshot("saver-cell1")
+        self.screenshot("saver-cell1")
         self.assertEqual(self.xs.colours(*cell(1), *CELL_SIZE), {COLOURS[1]})
         for n in (2, 3, 4):
             self.assertEqual(self.xs.colours(*cell(n), *CELL_SIZE), {BLACK}, f"cell {n} is still empty")
@@ -143,7 +143,7 @@ class SingleCopy(DesktopCase):
             with self.subTest(args=args):
                 other = self.start(second_dir, args)
                 self.assertEnds(other, within=2.0)
-                self.assertEqual(other.stderr().strip().splitlines(),
+                self.assertEqual(other.output().strip().splitlines(),
                                  ["z_palto: another copy is already running; this one ends"])
                 self.assertEqual(self.xs.windows("Form1"), [first.saver])
                 self.assertEqual(self.xs.windows("MIRAVEX ﾎﾟﾙｶﾞ  設定"), [])
@@ -203,8 +203,8 @@ class PictureMessages(DesktopCase):
         self.assertEqual(self.xs.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]}, "the other pictures show")
         self.send_signal(p)
         self.assertIsNotNone(p.wait(2.0))
-        lines = sorted(line for line in p.stderr().splitlines() if line)
-        self.assertEqual(len(lines), 2, p.stderr())
+        lines = sorted(line for line in p.output().splitlines() if line)
+        self.assertEqual(len(lines), 2, p.output())
         self.assertTrue(lines[0].startswith(f"z_palto: picture {d}/Z_Palto3.dat left out: no such file"), lines[0])
         self.assertTrue(lines[1].startswith(f"z_palto: picture {d}/Z_Palto4.dat left out: not a picture"), lines[1])
 

@@ -9,9 +9,9 @@ import tempfile
 import time
 import unittest
 
-import xharness
-from users import User
-from xharness import BIN, CENTRE_SIZE, COLOURS, DesktopCase, wait_until
+from xharness import BIN, CENTRE_SIZE, COLOURS, DesktopCase, wait_until  # puts tests/ on the path
+from harness.program import program_dir  # noqa: E402
+from harness.users import User  # noqa: E402
 
 SETTINGS = """\
 timeout: 0:30:00
@@ -37,12 +37,7 @@ class Daemon(DesktopCase):
         base = tempfile.mkdtemp(prefix="zp-xss-")
         self.addCleanup(shutil.rmtree, base, True)
         self.user = User(self, base)
-        self.prog = os.path.join(base, "prog")
-        os.mkdir(self.prog, 0o755)
-        shutil.copy2(BIN, os.path.join(self.prog, "z_palto"))
-        xharness.write_pictures(self.prog)
-        with open(os.path.join(self.prog, "Z_Palto.ini"), "wb") as f:
-            f.write(b"2\r\n")
+        self.prog = program_dir(os.path.join(base, "prog"), BIN)
         path = os.path.join(self.user.home, ".xscreensaver")
         with open(path, "w") as f:
             f.write(SETTINGS.format(program=os.path.join(self.prog, "z_palto")))
@@ -80,7 +75,7 @@ class Daemon(DesktopCase):
         cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2
         shown = wait_until(lambda: time.monotonic() - started > 2.6 and
                            self.xs.colours(cx, cy, *CENTRE_SIZE) == {COLOURS[0]}, 8)
-        self.xs.screenshot("xscreensaver-daemon")
+        self.screenshot("xscreensaver-daemon")
         self.assertTrue(shown, "the saver's first picture is not on the screen")
         pids = self.saver_pids()
         # The cycle time has the daemon end this copy and start another, and log how it ended.

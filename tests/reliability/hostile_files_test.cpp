@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "settings/form2.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -25,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = fixtures;
-using reliability::TempDir;
+using test::TempDir;
 
 // Pictures 0 and 1 decide the layout and the mask is the largest surface: the cases go
 // into these three places, the other pictures stay valid.
@@ -116,8 +119,8 @@ std::string runCycles(const std::string& dir, const std::string& target, bool ma
     Session& s = platform.start();
     if (!s.saverShown()) return "the saver did not start";
 
-    const PicBufControl& buf = target == "Z_Palto0.dat" ? s.Form1.PicBuf[0]
-                             : target == "Z_Palto1.dat" ? s.Form1.PicBuf[1] : s.Form1.PicBuf_Mask;
+    const PicBufControl& buf = target == "Z_Palto0.dat" ? form1(s).PicBuf[0]
+                             : target == "Z_Palto1.dat" ? form1(s).PicBuf[1] : form1(s).PicBuf_Mask;
     int w = 0, h = 0;
     sizeOf(target, w, h);
     const bool empty = buf.Width() == 0 && buf.Height() == 0;
@@ -128,15 +131,15 @@ std::string runCycles(const std::string& dir, const std::string& target, bool ma
     if (const Picture pic = buf.Picture(); pic && pic->width > 0)
         for (uint32_t px : pic->pixels)
             if ((px >> 24) != 0xFF) return "a pixel of the picture is not opaque";
-    if (s.Form1.PicBuf[2].Width() != kW1) return "a valid picture beside it did not load";
+    if (form1(s).PicBuf[2].Width() != kW1) return "a valid picture beside it did not load";
 
     const int64_t cycle = 5 * 10000 + 18000;
     for (int k = 1; k <= 2; ++k) {
         platform.advanceTo(1000 + k * cycle - 2001);  // the end of step 13 of cycle k
-        if (platform.ended || s.Form1.Phase != 13) return "cycle " + std::to_string(k) + " did not reach step 13";
+        if (platform.ended || form1(s).Phase != 13) return "cycle " + std::to_string(k) + " did not reach step 13";
     }
     platform.advanceTo(1000 + 2 * cycle + 100);
-    if (s.Form1.Phase != 1) return "the third cycle did not begin";
+    if (form1(s).Phase != 1) return "the third cycle did not begin";
     if (platform.presents < 100) return "only " + std::to_string(platform.presents) + " frames were presented";
     const long grown = reliability::peakResidentKb() - peakBefore;
     if (grown > 64 * 1024) return "peak memory grew by " + std::to_string(grown / 1024) + " MiB";
@@ -148,7 +151,7 @@ class HostilePicture : public ::testing::TestWithParam<std::tuple<PictureCase, c
 TEST_P(HostilePicture, SaverRunsWholeCycles) {
     const auto& [c, target] = GetParam();
     TempDir dir;
-    fx::writePictureSet(dir.path(), kW0, kH0, kW1, kH1);
+    fx::writePictureSet(dir, kW0, kH0, kW1, kH1, "1\r\n", fx::Fill::EveryFormat);
     const std::string path = dir / target;
     fs::remove(path);
     int w = 0, h = 0;
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostilePicture, ::testing::Combine(::testing::Va
 // A picture file that the user running the saver may not read.
 TEST(HostilePicture, UnreadableByPermission) {
     TempDir dir;
-    fx::writePictureSet(dir.path(), kW0, kH0, kW1, kH1);
+    fx::writePictureSet(dir, kW0, kH0, kW1, kH1, "1\r\n", fx::Fill::EveryFormat);
     for (const char* target : kTargets) ::chmod((dir / target).c_str(), 0200);
     const std::string result = reliability::runInChild({.asNobody = true}, [&] {
         for (const char* target : kTargets) {
@@ -238,17 +241,17 @@ std::string checkSettings(const std::string& dir, char speed) {
         HeadlessPlatform platform(o, ProgramEvents());
         Session& s = platform.start();
         if (!s.saverShown()) return "the saver did not start";
-        if (s.Form1.TickInterval != intervalOf(speed)) return "interval " + std::to_string(s.Form1.TickInterval);
-        platform.advanceTo(1000 + 5 * s.Form1.TickInterval + 18000 + 100);
-        if (s.Form1.Phase != 1 || platform.ended) return "no whole cycle";
+        if (form1(s).TickInterval != intervalOf(speed)) return "interval " + std::to_string(form1(s).TickInterval);
+        platform.advanceTo(1000 + 5 * form1(s).TickInterval + 18000 + 100);
+        if (form1(s).Phase != 1 || platform.ended) return "no whole cycle";
     }
     o.argumentText = "/c";
     HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     if (!s.dialogShown()) return "the dialog did not show";
     const int option = speed == '0' ? 0 : speed == '2' ? 2 : 1;
-    if (!s.Form2.opt_Speed[option].Value()) return "option " + std::to_string(option) + " is not selected";
-    s.dialogClicked(s.Form2.cmd_Cancel.id);
+    if (!form2(s).opt_Speed[option].Value()) return "option " + std::to_string(option) + " is not selected";
+    s.dialogClicked(form2(s).cmd_Cancel.id);
     return platform.ended ? "" : "Cancel did not end the program";
 }
 
@@ -256,7 +259,7 @@ class HostileSettings : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(HostileSettings, ReadsAsTheTableSays) {
     TempDir dir;
-    fx::writePictureSet(dir.path());
+    fx::writePictureSet(dir, 40, 30, 30, 20, "1\r\n", fx::Fill::EveryFormat);
     const std::string ini = dir / "Z_Palto.ini";
     fs::remove(ini);
     GetParam().make(ini);
@@ -270,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileSettings, ::testing::ValuesIn(settingsCas
 
 TEST(HostileSettings, UnreadableByPermissionReadsAsNormal) {
     TempDir dir;
-    fx::writePictureSet(dir.path());
+    fx::writePictureSet(dir, 40, 30, 30, 20, "1\r\n", fx::Fill::EveryFormat);
     writeText(dir / "Z_Palto.ini", "2\r\n");
     ::chmod((dir / "Z_Palto.ini").c_str(), 0200);
     const std::string result = reliability::runInChild({.asNobody = true}, [&] { return checkSettings(dir.path(), '1'); });

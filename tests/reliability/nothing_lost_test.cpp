@@ -14,7 +14,9 @@
 #include <string>
 
 #include "platform/headless/headless_platform.h"
+#include "settings/form2.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fx = fixtures;
-using reliability::TempDir;
+using test::TempDir;
 
 const std::string kOldContent = "0\r\nwhat was here before\r\n";
 
@@ -37,8 +39,8 @@ std::string pressOkAndCheck(const std::string& dir, int expectedErrno) {
     HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     if (!s.dialogShown()) return "no dialog";
-    s.dialogClicked(s.Form2.opt_Speed[2].id);
-    s.dialogClicked(s.Form2.cmd_OK.id);
+    s.dialogClicked(form2(s).opt_Speed[2].id);
+    s.dialogClicked(form2(s).cmd_OK.id);
 
     std::string problems;
     if (!platform.ended) problems += "the program did not end; ";
@@ -130,7 +132,7 @@ TEST(NothingLost, DirectoryInTheSettingsFilesPlace) {
     o.argumentText = "/c";
     HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
-    s.dialogClicked(s.Form2.cmd_OK.id);
+    s.dialogClicked(form2(s).cmd_OK.id);
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_NE(platform.messages[0].text.find(dir / "Z_Palto.ini"), std::string::npos) << platform.messages[0].text;
     EXPECT_NE(platform.messages[0].text.find(std::strerror(EISDIR)), std::string::npos) << platform.messages[0].text;

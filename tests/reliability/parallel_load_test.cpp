@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
@@ -30,8 +32,8 @@ std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
     // desktop: the layout then follows their sizes.
     platform.waitForPictures();
     std::vector<uint64_t> out;
-    for (const auto& b : s.Form1.PicBuf) out.push_back(static_cast<uint64_t>(b.Width()) << 32 | static_cast<uint32_t>(b.Height()));
-    out.push_back(static_cast<uint64_t>(s.Form1.PicBuf_Mask.Width()));
+    for (const auto& b : form1(s).PicBuf) out.push_back(static_cast<uint64_t>(b.Width()) << 32 | static_cast<uint32_t>(b.Height()));
+    out.push_back(static_cast<uint64_t>(form1(s).PicBuf_Mask.Width()));
     for (int64_t t = 0; t <= 1000 + 68000; t += 250) {
         platform.advanceTo(t);
         uint64_t h = 1469598103934665603ull;
@@ -42,8 +44,8 @@ std::vector<uint64_t> runHashes(const std::string& dir, bool parallel) {
 }
 
 TEST(BackgroundLoad, GivesTheSameRunAsLoadingInPlace) {
-    reliability::TempDir dir;
-    fx::writePictureSet(dir.path(), 60, 40, 50, 30);
+    test::TempDir dir;
+    fx::writePictureSet(dir, 60, 40, 50, 30, "1\r\n", fx::Fill::EveryFormat);
     // A damaged picture and a missing one among them.
     fx::Bytes cut = fx::tinyPicture(fx::Format::Jpeg, 50, 30, 7);
     cut.resize(cut.size() / 2);

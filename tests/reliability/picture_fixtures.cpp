@@ -1,34 +1,36 @@
 #include "tests/reliability/picture_fixtures.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+
+#include "platform/codecs/picture_encoders.h"
 
 namespace zp::fixtures {
 
 namespace {
 
-QImage gradient(int w, int h, uint32_t seed) {
-    QImage img(w, h, QImage::Format_RGB32);
+std::vector<uint32_t> gradient(int w, int h, uint32_t seed) {
+    std::vector<uint32_t> pixels;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 255 / std::max(1, w - 1) + seed * 37) & 0xFF,
-                                    (y * 255 / std::max(1, h - 1) + seed * 91) & 0xFF, (seed * 53 + x * y) & 0xFF));
-    return img;
+            pixels.push_back(((x * 255 / std::max(1, w - 1) + seed * 37) & 0xFF) << 16 |
+                             ((y * 255 / std::max(1, h - 1) + seed * 91) & 0xFF) << 8 | ((seed * 53 + x * y) & 0xFF));
+    return pixels;
 }
 
-Bytes fromQt(const QImage& img, const char* format) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!img.save(&buffer, format, format == std::string("JPEG") ? 90 : -1))
-        throw std::runtime_error(std::string("Qt cannot write ") + format);
-    return Bytes(data.begin(), data.end());
+Bytes encoded(Format f, const std::vector<uint32_t>& pixels, int w, int h, int jpegQuality) {
+    Bytes bytes;
+    switch (f) {
+        case Format::Png: bytes = encodePng(pixels, w, h); break;
+        case Format::Bmp: bytes = encodeBmp(pixels, w, h); break;
+        case Format::Jpeg: bytes = encodeJpeg(pixels, w, h, jpegQuality); break;
+        case Format::Gif: break;
+    }
+    if (bytes.empty()) throw std::runtime_error(std::string("cannot write a ") + formatName(f) + " picture");
+    return bytes;
 }
 
 Bytes gif(int w, int h, uint32_t seed) {
@@ -58,39 +60,11 @@ void put16le(Bytes& b, size_t at, uint32_t v) { b.at(at) = v & 0xFF; b.at(at + 1
 }  // namespace
 
 Bytes indexedGif(int w, int h, const std::array<uint32_t, 4>& colours, const std::function<int(int)>& colourOf) {
-    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-    auto u16 = [&](int v) { out.push_back(v & 0xFF); out.push_back((v >> 8) & 0xFF); };
-    u16(w); u16(h);
-    out.insert(out.end(), {0xF1, 0x00, 0x00});  // global table of 4 colours
-    for (uint32_t c : colours) out.insert(out.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
-    out.push_back(0x2C);
-    u16(0); u16(0); u16(w); u16(h);
-    out.push_back(0x00);
-    out.push_back(2);  // minimum code size
-
-    Bytes lzw;
-    uint32_t acc = 0;
-    int bits = 0;
-    auto code = [&](int c) {
-        acc |= static_cast<uint32_t>(c) << bits;
-        bits += 3;
-        while (bits >= 8) { lzw.push_back(acc & 0xFF); acc >>= 8; bits -= 8; }
-    };
-    const int64_t pixels = static_cast<int64_t>(w) * h;
-    for (int64_t i = 0; i < pixels; ++i) {
-        if (i % 2 == 0) code(4);
-        code(colourOf(static_cast<int>(i)) & 3);
-    }
-    code(5);
-    if (bits) lzw.push_back(acc & 0xFF);
-    for (size_t at = 0; at < lzw.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, lzw.size() - at);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), lzw.begin() + at, lzw.begin() + at + n);
-    }
-    out.push_back(0x00);
-    out.push_back(0x3B);
-    return out;
+    std::vector<uint8_t> indices(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(colourOf(static_cast<int>(i)) & 3);
+    Bytes bytes = encodeGif(indices, w, h, colours);
+    if (bytes.empty()) throw std::runtime_error("cannot write a gif picture");
+    return bytes;
 }
 
 const char* formatName(Format f) {
@@ -105,10 +79,8 @@ const char* formatName(Format f) {
 
 Bytes tinyPicture(Format f, int w, int h, uint32_t seed) {
     switch (f) {
-        case Format::Png: return fromQt(gradient(w, h, seed), "PNG");
-        case Format::Bmp: return fromQt(gradient(w, h, seed), "BMP");
-        case Format::Jpeg: return fromQt(gradient(w, h, seed), "JPEG");
         case Format::Gif: return gif(w, h, seed);
+        default: return encoded(f, gradient(w, h, seed), w, h, 90);
     }
     return {};
 }
@@ -163,15 +135,39 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writePictureSet(const std::string& dir, int w0, int h0, int w1, int h1) {
-    const std::array<Format, 4> formats = {Format::Png, Format::Bmp, Format::Jpeg, Format::Gif};
-    for (int n = 0; n <= 6; ++n) {
-        const bool centre = n == 0 || n == 5;
-        writeFile(dir + "/Z_Palto" + std::to_string(n) + ".dat",
-                  tinyPicture(formats[n % 4], centre ? w0 : w1, centre ? h0 : h1, static_cast<uint32_t>(n)));
+std::string solidPicture(int width, int height, uint32_t rgb, const char* format) {
+    const std::string name = format;
+    Bytes bytes;
+    if (name == "GIF") {
+        bytes = indexedGif(width, height, {rgb, 0, 0, 0}, [](int) { return 0; });
+    } else {
+        const Format f = name == "BMP" ? Format::Bmp : name == "JPEG" ? Format::Jpeg : Format::Png;
+        bytes = encoded(f, std::vector<uint32_t>(static_cast<size_t>(width) * height, rgb), width, height, 100);
     }
-    writeFile(dir + "/Z_PaltoM.dat", tinyPicture(Format::Png, 2 * w1 + 10, 2 * h1 + 10, 9));
-    writeFile(dir + "/Z_Palto.ini", {'1', '\r', '\n'});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+uint32_t pictureColour(int n) {
+    static const uint32_t colours[] = {0xC03020, 0x20A040, 0x2040C0, 0xC0C020, 0x20C0C0, 0xA020A0, 0x808080, 0xF0E0D0};
+    return colours[n];
+}
+
+void writePictureSet(const std::filesystem::path& dir, int centreW, int centreH, int cellW, int cellH, const char* ini,
+                     Fill fill) {
+    const auto picture = [&](int n, int w, int h) {
+        if (fill == Fill::SolidPng) {
+            const std::string png = solidPicture(w, h, pictureColour(n));
+            return Bytes(png.begin(), png.end());
+        }
+        return tinyPicture(n == 7 ? Format::Png : kAllFormats[n % 4], w, h, static_cast<uint32_t>(n == 7 ? 9 : n));
+    };
+    for (int n = 0; n <= 6; ++n) {
+        const bool centre = n == 0 || n == 5 || n == 6;
+        writeFile((dir / ("Z_Palto" + std::to_string(n) + ".dat")).string(),
+                  picture(n, centre ? centreW : cellW, centre ? centreH : cellH));
+    }
+    writeFile((dir / "Z_PaltoM.dat").string(), picture(7, 2 * cellW + 10, 2 * cellH + 10));
+    if (ini) writeFile((dir / "Z_Palto.ini").string(), Bytes(ini, ini + std::char_traits<char>::length(ini)));
 }
 
 }  // namespace zp::fixtures

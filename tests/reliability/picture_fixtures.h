@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,15 +14,17 @@ enum class Format { Png, Bmp, Jpeg, Gif };
 inline constexpr Format kAllFormats[] = {Format::Png, Format::Bmp, Format::Jpeg, Format::Gif};
 const char* formatName(Format f);
 
-// A small, valid picture of w x h pixels: a colour gradient that `seed` shifts. PNG, BMP and
-// JPEG are written by Qt; GIF (which Qt only reads) by a minimal encoder of our own.
+// A small, valid picture of w x h pixels: a colour gradient that `seed` shifts (in four
+// colours for GIF). JPEG at quality 90.
 Bytes tinyPicture(Format f, int w, int h, uint32_t seed = 0);
 
 // A GIF of w x h pixels in up to four colours (0xRRGGBB): pixel i, counted row by row, has
-// colours[colourOf(i)]. Qt reads GIF but does not write it; this is the tests' one encoder.
-// The LZW stream stays "uncompressed": a clear code before every two pixels keeps the code
-// width at 3 bits, which is all a decoder needs.
+// colours[colourOf(i)].
 Bytes indexedGif(int w, int h, const std::array<uint32_t, 4>& colours, const std::function<int(int)>& colourOf);
+
+// A picture of one colour (0xRRGGBB) in the given format ("PNG", "BMP", "JPEG" at quality
+// 100, "GIF"), as file bytes.
+std::string solidPicture(int width, int height, uint32_t rgb, const char* format = "PNG");
 
 // The same file with other dimensions written into its header (PNG IHDR with its CRC
 // recomputed, BMP info header, GIF screen and image descriptors, JPEG SOF); the pixel data
@@ -31,9 +34,19 @@ Bytes withHeaderSize(Format f, Bytes file, int64_t width, int64_t height);
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 
-// A directory with a complete, valid picture set and settings file "1" CR LF, small enough
-// to run whole cycles quickly: pictures 0 and 5 of w0 x h0, 1 to 4 of w1 x h1, and the mask
-// 10 px larger than the block each way.
-void writePictureSet(const std::string& dir, int w0 = 40, int h0 = 30, int w1 = 30, int h1 = 20);
+// The colour of each picture of a solid set: easy to tell apart on a frame.
+uint32_t pictureColour(int n);  // n = 0..6, 7 for the mask
+
+// How the pictures of a set are filled.
+enum class Fill {
+    SolidPng,      // one colour each, pictureColour(n), all PNG
+    EveryFormat,   // gradients, in PNG, BMP, JPEG and GIF by turns, so a run meets every decoder
+};
+
+// Writes a complete, valid picture set into `dir`: pictures 0, 5 and 6 of the centre size, 1 to
+// 4 of the cell size, and a mask 10 px larger than the block each way; plus the settings file
+// with the bytes `ini` when it is not null.
+void writePictureSet(const std::filesystem::path& dir, int centreW, int centreH, int cellW, int cellH,
+                     const char* ini = "1\r\n", Fill fill = Fill::SolidPng);
 
 }  // namespace zp::fixtures

@@ -4,9 +4,7 @@ add_executable(zp_reliability_tests
   ${CMAKE_SOURCE_DIR}/tests/reliability/nothing_lost_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/soak_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/parallel_load_test.cpp
-  ${CMAKE_SOURCE_DIR}/tests/reliability/picture_fixtures.cpp
   ${CMAKE_SOURCE_DIR}/tests/reliability/support.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
-zp_include_root(zp_reliability_tests PRIVATE tests)
-target_link_libraries(zp_reliability_tests PRIVATE zp_headless zp_program GTest::gtest Qt6::Gui)
-gtest_discover_tests(zp_reliability_tests TEST_PREFIX reliability. DISCOVERY_MODE PRE_TEST)
+target_link_libraries(zp_reliability_tests PRIVATE zp_test_fixture GTest::gtest)
+gtest_discover_tests(zp_reliability_tests TEST_PREFIX reliability. DISCOVERY_MODE PRE_TEST PROPERTIES LABELS core)

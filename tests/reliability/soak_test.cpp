@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "startup/form1.h"
 #include "startup/program_events.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
 
 namespace zp {
 namespace {
 
-using reliability::TempDir;
+using test::TempDir;
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer holds freed memory back for a while, so the process grows by design;
@@ -65,8 +67,8 @@ class Soak : public ::testing::TestWithParam<Speed> {};
 TEST_P(Soak, EveryCycleDrawsTheFirstCyclesFramesAndNothingGrows) {
     const Speed speed = GetParam();
     TempDir dir;
-    fixtures::writePictureSet(dir.path(), 120, 90, 100, 70);
-    fixtures::writeFile(dir / "Z_Palto.ini", {static_cast<uint8_t>(speed.code), '\r', '\n'});
+    const char ini[] = {speed.code, '\r', '\n', 0};
+    fixtures::writePictureSet(dir, 120, 90, 100, 70, ini, fixtures::Fill::EveryFormat);
 
     HeadlessPlatform::Options o;
     o.programDirectory = dir.path();
@@ -75,7 +77,7 @@ TEST_P(Soak, EveryCycleDrawsTheFirstCyclesFramesAndNothingGrows) {
     HeadlessPlatform platform(o, ProgramEvents());
     Session& s = platform.start();
     ASSERT_TRUE(s.saverShown());
-    ASSERT_EQ(s.Form1.TickInterval, speed.interval);
+    ASSERT_EQ(form1(s).TickInterval, speed.interval);
 
     const int64_t cycle = 5 * speed.interval + 18000;
     const int64_t cycles = 24LL * 3600 * 1000 / cycle;
@@ -95,7 +97,7 @@ TEST_P(Soak, EveryCycleDrawsTheFirstCyclesFramesAndNothingGrows) {
         }
         platform.advanceTo(start + cycle - 2001);  // the last moment of step 13
         ASSERT_FALSE(platform.ended);
-        ASSERT_EQ(s.Form1.Phase, 13) << "cycle " << k + 1;
+        ASSERT_EQ(form1(s).Phase, 13) << "cycle " << k + 1;
         platform.advanceTo(start + cycle - 1);
         const int64_t presents = platform.presents - presentsBefore;
         if (k == 0) {

@@ -18,22 +18,6 @@ namespace zp::reliability {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string templ = (fs::temp_directory_path() / "zp-rel-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    ::chmod(templ.c_str(), 0755);
-    path_ = templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    // Give back write permission a case may have taken away, so everything can go.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
-    ::chmod(path_.c_str(), 0755);
-    fs::remove_all(path_, ec);
-}
-
 bool isRoot() { return ::geteuid() == 0; }
 
 std::string runInChild(const ChildOptions& options, const std::function<std::string()>& body) {

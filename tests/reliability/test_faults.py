@@ -8,20 +8,17 @@ import contextlib
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "qt"))
-from saver_harness import Saver, Xvfb, status_kb  # noqa: E402
-from users import User  # noqa: E402
-from xharness import Xvfb as XServer  # noqa: E402  (one that also reads the pointer's image)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from saver_harness import Saver, Xvfb, gone, status_kb  # noqa: E402  (puts tests/ on the path)
+from harness.pictures import black_png, picture_set  # noqa: E402
+from harness.processes import wait_until  # noqa: E402
+from harness.users import User  # noqa: E402
 
 BIN = os.environ.get("ZP_BIN", "")
 PROGRAM = os.path.join(BIN, "z_palto")
@@ -30,30 +27,6 @@ MIB = 1024 * 1024
 # X connection, the frame, the transitions) may add to it at its peak.
 PICTURE_BUDGET = 1024 * MIB
 OVERHEAD = 400 * MIB
-
-
-def png(width, height, depth=8):
-    """A black RGB PNG, compressed as far as zlib goes: a large picture in a small file."""
-    row = b"\0" + bytes(width * 3 * depth // 8)
-    packer = zlib.compressobj(9)
-    body = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, 2, 0, 0, 0))
-            + chunk(b"IDAT", body) + chunk(b"IEND", b""))
-
-
-NAMES = [f"Z_Palto{n}.dat" for n in range(7)] + ["Z_PaltoM.dat"]
-
-
-def picture_set(directory, data, pad_to=0):
-    """The eight pictures, all `data`; padded (sparsely) to `pad_to` bytes when asked."""
-    for name in NAMES:
-        with open(os.path.join(directory, name), "wb") as f:
-            f.write(data)
-            if pad_to:
-                f.truncate(pad_to)
 
 
 def small_set(directory):
@@ -97,15 +70,6 @@ def remove_paths(*paths):
             os.remove(path)
 
 
-def gone(pid):
-    """Whether a process has ended (a zombie counts: its parent has yet to look)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
-    except OSError:
-        return True
-
-
 # The cases: pictures to set up, what the program runs under, and what must be true.
 #   pictures(directory, saver_dir) writes the set; wrapper(saver_dir) gives the command the
 #   program runs under; wait is the trace event (and count) before the program is ended.
@@ -118,19 +82,20 @@ CASES = [
          wrapper=lambda d: delayed_open(os.path.join(d, "Z_Palto3.dat"), 30), wait=("tick", 1),
          missing=4),
     # Finding 2: threads and memory run short under ulimit -v with large pictures.
-    dict(name="ulimit -v 1.2 GB, large pictures", pictures=lambda d: picture_set(d, png(8192, 4096)),
+    dict(name="ulimit -v 1.2 GB, large pictures", pictures=lambda d: picture_set(d, black_png(8192, 4096)),
          end="SIGTERM", wrapper=lambda d: under_ulimit("-v", 1200000), wait=("tick", 1)),
-    dict(name="ulimit -v 2.5 GB, large pictures", pictures=lambda d: picture_set(d, png(8192, 4096)),
+    dict(name="ulimit -v 2.5 GB, large pictures", pictures=lambda d: picture_set(d, black_png(8192, 4096)),
          end="SIGTERM", wrapper=lambda d: under_ulimit("-v", 2500000), wait=("tick", 1)),
     # Finding 3: a file of 255 MB of zeros where a picture should be, under ulimit -v 800000.
     dict(name="255 MB of zeros, ulimit -v 800000",
-         pictures=lambda d: (small_set(d), picture_set_one(d, "Z_Palto0.dat", b"", 255 * 1000 * 1000)),
+         pictures=lambda d: (small_set(d), picture_set(d, b"", 255 * 1000 * 1000, ["Z_Palto0.dat"])),
          end="key", wrapper=lambda d: under_ulimit("-v", 800000), wait=("tick", 1)),
     # Finding 4: eight small files that decode to 8192 x 4096 each, as they are and padded
     # to 255 MB; and 16-bit channels, which Qt reads at 8 bytes a pixel.
-    dict(name="bomb set", pictures=lambda d: picture_set(d, png(8192, 4096)), end="key", wait=("picture", 8),
+    dict(name="bomb set", pictures=lambda d: picture_set(d, black_png(8192, 4096)), end="key", wait=("picture", 8),
          peak=PICTURE_BUDGET + OVERHEAD, loaded=8),
-    dict(name="bomb set padded to 255 MB", pictures=lambda d: picture_set(d, png(8192, 4096), 255 * 1000 * 1000),
+    dict(name="bomb set padded to 255 MB",
+         pictures=lambda d: picture_set(d, black_png(8192, 4096), 255 * 1000 * 1000),
          end="key", wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD, loaded=8),
     # Finding 6: another client destroys or unmaps the saver window; it ends by itself.
     dict(name="window destroyed by another client", pictures=small_set, end="xdotool windowclose",
@@ -140,16 +105,9 @@ CASES = [
     # Finding 7: a soft limit of 12 descriptors is raised to the hard one, so it runs.
     dict(name="ulimit -Sn 12", pictures=small_set, end="key", wrapper=lambda d: under_ulimit("-Sn", 12),
          wait=("tick", 1)),
-    dict(name="16-bit bomb set", pictures=lambda d: picture_set(d, png(8192, 4096, 16)), end="SIGTERM",
+    dict(name="16-bit bomb set", pictures=lambda d: picture_set(d, black_png(8192, 4096, 16)), end="SIGTERM",
          wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD + 256 * MIB, loaded=8),
 ]
-
-
-def picture_set_one(directory, name, data, pad_to=0):
-    with open(os.path.join(directory, name), "wb") as f:
-        f.write(data)
-        if pad_to:
-            f.truncate(pad_to)
 
 
 @unittest.skipUnless(os.access(PROGRAM, os.X_OK), "the desktop program is not built")
@@ -164,9 +122,9 @@ class Faults(unittest.TestCase):
         """Ends the program by a key or SIGTERM; returns the seconds until it was gone."""
         start = time.monotonic()
         if how == "key":
-            subprocess.run(["xdotool", "key", "a"], env=self.env, check=True)
+            self.x.xdotool("key", "a", check=True)
         elif how.startswith("xdotool"):
-            subprocess.run(["xdotool", how.split()[1], self.windows_shown()[0]], env=self.env, check=True)
+            self.x.xdotool(how.split()[1], str(self.x.windows()[0]), check=True)
         else:
             os.kill(pid, signal.SIGTERM)
         while not gone(pid) and time.monotonic() - start < 10:
@@ -176,20 +134,6 @@ class Faults(unittest.TestCase):
     def stderr(self, s):
         with open(os.path.join(s.dir, "stderr.txt"), errors="replace") as f:
             return f.read()
-
-    def pointer_shown(self):
-        """Whether the X server shows a visible pointer again (within a second)."""
-        deadline = time.monotonic() + 1
-        while not self.x.cursor_visible():
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.01)
-        return True
-
-    def windows_shown(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "z_palto"], env=self.env,
-                             capture_output=True, text=True).stdout
-        return out.split()
 
     def test_every_fault_ends_at_once_within_the_budget_and_the_next_launch_runs(self):
         if not shutil.which("strace"):
@@ -203,9 +147,8 @@ class Faults(unittest.TestCase):
 
     def run_case(self, case):
         # A display of its own, so that what one case leaves behind cannot touch the next.
-        self.x = XServer(640, 480)
+        self.x = Xvfb(640, 480)
         self.addCleanup(self.x.close)
-        self.env = dict(os.environ, DISPLAY=self.x.display)
         pictures = self.pictures(case["pictures"])
         runtime = tempfile.mkdtemp(prefix="zp-run-")
         self.addCleanup(shutil.rmtree, runtime, True)
@@ -218,7 +161,7 @@ class Faults(unittest.TestCase):
         event, count = case["wait"]
         s.wait_for(event, count, timeout=60)
         self.assertFalse(gone(pid), f"the program ended by itself: {s.trace()} {self.stderr(s)}")
-        self.assertEqual(len(self.windows_shown()), 1, "no saver window on the screen")
+        self.assertEqual(len(self.x.windows()), 1, "no saver window on the screen")
         self.assertFalse(self.x.cursor_visible(), "the pointer is not hidden")
         arrived = [t for t in s.trace() if t[1] == "picture"]
         if "missing" in case:
@@ -231,8 +174,8 @@ class Faults(unittest.TestCase):
 
         seconds = self.end(s, pid, case["end"])
         self.assertLess(seconds, 1.0, f"{case['end']} took {seconds:.2f} s to end the saver")
-        self.assertTrue(self.pointer_shown(), "the pointer stayed hidden")
-        self.assertEqual(self.windows_shown(), [], "a saver window stayed on the screen")
+        self.assertTrue(wait_until(self.x.cursor_visible, 1, 0.01), "the pointer stayed hidden")
+        self.assertEqual(self.x.windows(), [], "a saver window stayed on the screen")
         if "wrapper" not in case or case["wrapper"](s.dir)[0] != "strace":
             expected = -signal.SIGTERM if case["end"] == "SIGTERM" else 0
             self.assertEqual(s.proc.wait(5), expected)
@@ -256,7 +199,7 @@ class Faults(unittest.TestCase):
         for limit in (8, 12):
             with self.subTest(limit=limit), contextlib.ExitStack() as done:
                 x = Xvfb(640, 480)
-                done.callback(x.stop)
+                done.callback(x.close)
                 s = Saver(PROGRAM, pictures, x.display, wrapper=under_ulimit("-n", limit))
                 done.callback(s.stop)
                 start = time.monotonic()
@@ -297,7 +240,7 @@ class Faults(unittest.TestCase):
                 self.assertEqual(holder.stdout.readline().strip(), "held")
 
                 x = Xvfb(640, 480)
-                done.callback(x.stop)
+                done.callback(x.close)
                 s = Saver(PROGRAM, self.pictures(small_set), x.display, popen_args=victim.popen_args())
                 done.callback(s.stop)
                 s.env.pop("XDG_RUNTIME_DIR")
@@ -308,7 +251,7 @@ class Faults(unittest.TestCase):
                 s.wait_for("tick", 1)
                 self.assertIsNone(s.proc.poll(), "the saver ended because of the other user's lock")
                 start = time.monotonic()
-                subprocess.run(["xdotool", "key", "a"], env=dict(os.environ, DISPLAY=x.display), check=True)
+                x.xdotool("key", "a", check=True)
                 self.assertEqual(s.proc.wait(5), 0)
                 self.assertLess(time.monotonic() - start, 1.0)
                 # The other user's file is as it was: nobody's lock was taken away.

@@ -36,7 +36,7 @@ class Stress(unittest.TestCase):
 
     def setUp(self):
         self.x = Xvfb(640, 480)
-        self.addCleanup(self.x.stop)
+        self.addCleanup(self.x.close)
 
     def saver(self, **kw):
         s = Saver(PROGRAM, self.pictures, self.x.display, **kw)
@@ -101,9 +101,7 @@ class Stress(unittest.TestCase):
         self.assertEqual(len(running), 1, "not exactly one saver kept running")
         self.assertTrue(all(s.proc.returncode == 0 for s in savers if s not in running))
         running[0].wait_for("tick", 1)
-        env = dict(os.environ, DISPLAY=self.x.display)
-        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "z_palto"], env=env,
-                               capture_output=True, text=True).stdout.split()
+        shown = self.x.windows()
         self.assertEqual(len(shown), 1, f"saver windows on the screen: {shown}")
 
     def test_the_x_server_going_away_ends_it(self):

@@ -2,20 +2,21 @@
 the tools as an unprivileged user of the test's own (the compositor refuses to run as
 root), screenshots read back, and a fresh copy of the program for every case."""
 
-import itertools
 import json
 import os
-import pwd
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "qt"))
-from xharness import CENTRE_SIZE, COLOURS, Xvfb, wait_until, write_pictures  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from PIL import Image  # noqa: E402
+from harness.pictures import CENTRE_SIZE, COLOURS, Shot  # noqa: E402,F401
+from harness.processes import Started, die_with_the_tests, end_process, wait_until  # noqa: E402
+from harness.program import program_dir  # noqa: E402
+from harness.users import User  # noqa: E402
+from harness.xserver import Xvfb  # noqa: E402,F401
 
 BIN = os.environ.get("ZP_QT_BIN", "")
 POINTER = os.environ.get("ZP_WL_POINTER", "")
@@ -39,14 +40,6 @@ bar {{
 }}
 """
 
-_serial = itertools.count()
-
-
-def _die_with_the_tests():
-    import ctypes
-    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
 class Sway:
     """A headless compositor in its own runtime directory, as `user`."""
 
@@ -54,7 +47,7 @@ class Sway:
         self.user = user
         self.runtime = os.path.join(home, "runtime")
         os.mkdir(self.runtime, 0o700)
-        os.chown(self.runtime, user.pw_uid, user.pw_gid)
+        os.chown(self.runtime, user.uid, user.gid)
         config = os.path.join(home, "sway.conf")
         with open(config, "w") as f:
             f.write(CONFIG.format(w=width, h=height))
@@ -81,9 +74,12 @@ class Sway:
     def spawn(self, cmd, env=None, **kw):
         kw.setdefault("stdout", subprocess.DEVNULL)
         kw.setdefault("stderr", subprocess.DEVNULL)
-        return subprocess.Popen(cmd, env=env if env is not None else self.env, user=self.user.pw_uid,
-                                group=self.user.pw_gid, extra_groups=[], cwd=self.base_env["HOME"],
-                                preexec_fn=_die_with_the_tests, **kw)
+        return subprocess.Popen(cmd, env=env if env is not None else self.env, **self.as_user(), **kw)
+
+    def as_user(self):
+        """Keyword arguments for subprocess that run a child as the compositor's user."""
+        return {"user": self.user.uid, "group": self.user.gid, "extra_groups": [], "cwd": self.base_env["HOME"],
+                "preexec_fn": die_with_the_tests}
 
     def run(self, *cmd, timeout=20):
         p = self.spawn(list(cmd), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -113,111 +109,30 @@ class Sway:
         return found
 
     def screenshot(self, output="HEADLESS-1", name=None, cursor=False):
-        """The output's pixels as rows of (r, g, b), in buffer pixels; with the pointer drawn
-        in when `cursor`."""
+        """The output's pixels in buffer pixels; with the pointer drawn in when `cursor`."""
         path = os.path.join(self.base_env["HOME"], "shot.ppm")
         out = self.run("grim", *(["-c"] if cursor else []), "-t", "ppm", "-o", output, path)
         if out.returncode != 0:
             raise RuntimeError("grim: " + out.stderr)
-        with open(path, "rb") as f:
-            data = f.read()
+        with Image.open(path) as image:
+            shot = Shot(image)
         if SHOTS and name:
             os.makedirs(SHOTS, exist_ok=True)
-            self.run("grim", *(["-c"] if cursor else []), "-o", output, path + ".png")
-            shutil.copy(path + ".png", os.path.join(SHOTS, name + ".png"))
-        return Shot(data)
+            shot.image.save(os.path.join(SHOTS, name + ".png"))
+        return shot
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self.log.close()
 
 
-class Shot:
-    """A binary PPM (P6) read into rows."""
-
-    def __init__(self, data):
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:]
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.pixels[i:i + 3])
-
-    def colours(self, x, y, w, h):
-        return {self.pixel(i, j) for j in range(y, y + h) for i in range(x, x + w)}
-
-    def colours_outside(self, x, y, w, h):
-        """Every colour of the shot but the rectangle's, row by row."""
-        out = set()
-        stride = 3 * self.width
-        for j in range(self.height):
-            row = self.pixels[j * stride:(j + 1) * stride]
-            spans = [(0, self.width)] if not (y <= j < y + h) else [(0, x), (x + w, self.width)]
-            for a, b in spans:
-                seg = row[3 * a:3 * b]
-                out |= {tuple(seg[k:k + 3]) for k in range(0, len(seg), 3)}
-        return out
-
-
-class Saver:
+class Saver(Started):
     """One run of the program, as the test's user."""
 
     def __init__(self, sway, directory, args=(), env=None):
-        self.errors = tempfile.TemporaryFile()
         environment = dict(sway.env)
         environment.update(env or {})
-        self.started = time.monotonic()
-        self.proc = sway.spawn([os.path.join(directory, "z_palto"), *args], env=environment,
-                               stdout=self.errors, stderr=self.errors)
-
-    def elapsed(self):
-        return time.monotonic() - self.started
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def wait(self, timeout):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def output(self):
-        if self.proc.poll() is None:
-            return ""
-        self.errors.seek(0)
-        return self.errors.read().decode(errors="replace")
-
-    def wakeups(self):
-        total = 0
-        for task in os.listdir(f"/proc/{self.proc.pid}/task"):
-            with open(f"/proc/{self.proc.pid}/task/{task}/status") as f:
-                total += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
-        return total
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.errors.close()
+        super().__init__([os.path.join(directory, "z_palto"), *args], environment, **sway.as_user())
 
 
 class VirtualPointer:
@@ -240,28 +155,6 @@ class VirtualPointer:
         self.proc.stdout.close()
 
 
-def remove_user(user):
-    """Ends what still runs as the test's user (a saver a recipe started, say), by its id,
-    then removes the user, which the system refuses while any process of it lives."""
-    for _ in range(50):
-        left = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                if os.stat(f"/proc/{pid}").st_uid == user.pw_uid:
-                    left.append(int(pid))
-            except OSError:
-                pass
-        for pid in left:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        if subprocess.run(["userdel", user.pw_name], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode in (0, 6):  # 6: no such user
-            return
-        time.sleep(0.1)
-
-
 class SwayCase(unittest.TestCase):
     """A test case with a user of its own, a headless compositor and program directories."""
 
@@ -275,20 +168,19 @@ class SwayCase(unittest.TestCase):
         for tool in ("sway", "grim", "wtype", "swaymsg"):
             if not shutil.which(tool):
                 raise unittest.SkipTest(tool + " is not installed")
-        name = "zpwl%d-%d" % (os.getpid(), next(_serial))
-        subprocess.run(["useradd", "--no-create-home", "--no-user-group", "--shell", "/usr/sbin/nologin", name],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.user = pwd.getpwnam(name)
+        cls.base = tempfile.mkdtemp(prefix="zp-wl-users-")
+        cls.user = User(None, cls.base)
 
     @classmethod
     def tearDownClass(cls):
         if cls.user:
-            remove_user(cls.user)
+            cls.user.remove()
+            shutil.rmtree(cls.base, ignore_errors=True)
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="zp-wl-")
         os.chmod(self.tmp, 0o755)
-        os.chown(self.tmp, self.user.pw_uid, self.user.pw_gid)
+        os.chown(self.tmp, self.user.uid, self.user.gid)
         self.savers, self.pointers = [], []
         self.sway = Sway(self.user, self.tmp)
 
@@ -303,15 +195,7 @@ class SwayCase(unittest.TestCase):
     def program_dir(self, name="prog", speed=b"2\r\n"):
         d = os.path.join(self.tmp, name)
         os.mkdir(d)
-        shutil.copy2(BIN, os.path.join(d, "z_palto"))
-        write_pictures(d)
-        if speed is not None:
-            with open(os.path.join(d, "Z_Palto.ini"), "wb") as f:
-                f.write(speed)
-        for f in os.listdir(d):
-            os.chown(os.path.join(d, f), self.user.pw_uid, self.user.pw_gid)
-        os.chown(d, self.user.pw_uid, self.user.pw_gid)
-        return d
+        return program_dir(d, BIN, speed=speed, owner=self.user)
 
     def start(self, directory, args=(), env=None):
         s = Saver(self.sway, directory, args, env)

@@ -29,8 +29,8 @@ class FallBack(DesktopCase):
                     self.assertEnds(p, within=2.0)
                 else:
                     self.assertEnds(p, within=5.0, status=1)
-                    lines = p.stderr().strip().splitlines()
-                    self.assertEqual(len(lines), 1, p.stderr())
+                    lines = p.output().strip().splitlines()
+                    self.assertEqual(len(lines), 1, p.output())
                     self.assertIn("wayland-none", lines[0])
                     self.assertEqual(self.xs.windows(), [])
 

@@ -210,7 +210,7 @@ class Idle(SwayCase):
             try:
                 with open(f"/proc/{pid}/comm") as f:
                     comm = f.read().strip()
-                if comm == name and os.stat(f"/proc/{pid}").st_uid == self.user.pw_uid:
+                if comm == name and os.stat(f"/proc/{pid}").st_uid == self.user.uid:
                     out.append(int(pid))
             except OSError:
                 pass

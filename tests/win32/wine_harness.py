@@ -1,10 +1,15 @@
-"""What the Wine tests share: the test prefix, a private Xvfb, Wine processes, screenshots
-and real X input through xdotool."""
+"""What the Wine tests share: the test prefix, a private Xvfb (tests/harness/xserver.py),
+Wine processes, screenshots and real X input through xdotool."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from harness.pictures import Shot  # noqa: E402
+from harness.processes import wait_until  # noqa: E402
+from harness.xserver import Xvfb  # noqa: E402
 
 SCREEN = (800, 600)
 # Wine reads the command line in the Unix locale's character set; the tests' paths are UTF-8.
@@ -22,14 +27,10 @@ def check(condition, message):
 
 def wait_for(what, predicate, timeout=20.0, step=0.05):
     """Polls predicate until it gives something true; fails after timeout seconds."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure('timed out waiting for ' + what)
-        time.sleep(step)
+    value = wait_until(predicate, timeout, step)
+    if not value:
+        raise Failure('timed out waiting for ' + what)
+    return value
 
 
 def prefix_registry():
@@ -70,26 +71,15 @@ class Session:
         self.display = None
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '%dx%dx24' % SCREEN, '-nolisten', 'tcp',
-             '-noreset'], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b''
-        while not number.endswith(b'\n'):
-            chunk = os.read(read_end, 16)
-            check(chunk, 'Xvfb did not start')
-            number += chunk
-        os.close(read_end)
-        self.display = ':' + number.decode().strip()
+        self.xvfb = Xvfb(*SCREEN)
+        self.display = self.xvfb.display
         return self
 
     def __exit__(self, *exc):
         subprocess.run(['wineserver', '-k'], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(['wineserver', '-w'], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if self.xvfb:
-            self.xvfb.terminate()
-            self.xvfb.wait()
+            self.xvfb.close()
         shutil.rmtree(self.dir, ignore_errors=True)
         return False
 
@@ -107,8 +97,7 @@ class Session:
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def xdotool(self, *args):
-        out = subprocess.run(['xdotool', *args], env=self.env(), capture_output=True, text=True)
-        return out.stdout
+        return self.xvfb.xdotool(*args)
 
     def windows(self):
         """Visible X windows of Z_PALTO.SCR as {id: name}, without Wine's 1 x 1 helpers."""
@@ -124,28 +113,14 @@ class Session:
 
     def geometry(self, wid):
         """(x, y, width, height) of an X window."""
-        values = {}
-        for line in self.xdotool('getwindowgeometry', '--shell', wid).split():
-            key, _, value = line.partition('=')
-            values[key] = int(value)
-        return values['X'], values['Y'], values['WIDTH'], values['HEIGHT']
+        return self.xvfb.geometry(int(wid))
 
     def screenshot(self, png_path=None):
-        raw = subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'], env=self.env(),
-                             capture_output=True, check=True).stdout
-        check(len(raw) == SCREEN[0] * SCREEN[1] * 3, 'screenshot has the wrong size')
+        """The screen's pixels, kept as a PNG file too when `png_path` is given."""
+        image = self.xvfb.image()
         if png_path:
-            subprocess.run(['import', '-window', 'root', png_path], env=self.env(), check=True)
-        return Screen(raw)
-
-
-class Screen:
-    def __init__(self, raw):
-        self.raw = raw
-
-    def pixel(self, x, y):
-        i = (y * SCREEN[0] + x) * 3
-        return tuple(self.raw[i:i + 3])
+            image.save(png_path)
+        return Shot(image)
 
 
 def ended_within(process, seconds):

@@ -8,7 +8,6 @@ of a private Xvfb, the settings file read back byte by byte.
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -17,9 +16,10 @@ import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pictures import bmp, flattened, png, turned, with_orientation  # noqa: E402
 from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
                           windows_path)
+from harness.pictures import bmp, crafted_png, gif, jpeg, png  # noqa: E402
+from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
 # The dialog's client area at 96 dpi: 5070, 3150 twips on the screen, 5070 x 2550 twips.
@@ -37,10 +37,7 @@ def p0(x, y):
 
 def huge_png_header():
     """A PNG that claims 100000 x 100000 pixels: refused from its header."""
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 100000, 100000, 8, 6, 0, 0, 0)) +
-            chunk(b'IDAT', zlib.compress(b'\0' * 64)) + chunk(b'IEND', b''))
+    return crafted_png(100000, 100000, 8, 6, zlib.compress(b'\0' * 64))
 
 
 def install(session, scr, speed=b'0\r\n', where='ゾーン テスト'):
@@ -50,9 +47,9 @@ def install(session, scr, speed=b'0\r\n', where='ゾーン テスト'):
     where = os.path.join(session.dir, where)
     os.makedirs(where)
     shutil.copy(scr, os.path.join(where, 'Z_PALTO.SCR'))
-    files = {'Z_Palto0.dat': png(*P0_SIZE, p0), 'Z_Palto5.dat': b'not a picture at all',
+    files = {'Z_Palto0.dat': png(*P0_SIZE, p0, 'RGBA'), 'Z_Palto5.dat': b'not a picture at all',
              'Z_Palto6.dat': huge_png_header(),
-             'Z_PaltoM.dat': png(310, 210, lambda x, y: (255, 255, 255, 255 if min(x, y) < 6 else 0))}
+             'Z_PaltoM.dat': png(310, 210, lambda x, y: (255, 255, 255, 255 if min(x, y) < 6 else 0), 'RGBA')}
     for n in range(1, 5):
         files['Z_Palto%d.dat' % n] = bmp(150, 100, lambda x, y, n=n: (50 * n, x, y))
     if speed is not None:
@@ -120,14 +117,13 @@ def test_formats(prefix, scr, *_):
     with Session(prefix, 'formats') as s:
         scr = install(s, scr)
         picture0 = os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')
-        size = '%dx%d' % P0_SIZE
         cases = [
-            ('GIF', ['-size', size, 'xc:rgb(200,40,30)', '-size', size, 'xc:rgb(10,200,90)', '-loop', '0',
-                     'gif:' + picture0], (200, 40, 30), 0),
-            ('JPEG', ['-size', size, 'xc:rgb(40,90,200)', '-quality', '95', 'jpeg:' + picture0], (40, 90, 200), 3),
+            ('GIF', gif(*P0_SIZE, (200, 40, 30), (10, 200, 90)), (200, 40, 30), 0),
+            ('JPEG', jpeg(*P0_SIZE, lambda x, y: (40, 90, 200)), (40, 90, 200), 3),
         ]
-        for name, convert, colour, tolerance in cases:
-            subprocess.run(['convert', *convert], check=True)
+        for name, data, colour, tolerance in cases:
+            with open(picture0, 'wb') as f:
+                f.write(data)
             s.xdotool('mousemove', '10', '10')
             saver, _ = start_saver(s, scr, '/s')
             time.sleep(2.6)
@@ -152,10 +148,7 @@ def test_orientation(prefix, scr, *_):
     with Session(prefix, 'orientation') as s:
         scr = install(s, scr)
         picture0 = os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')
-        stored = subprocess.run(
-            ['convert', '-size', '%dx%d' % cell, *['xc:rgb%s' % (c,) for c in colours[0]], '+append', '(',
-             '-size', '%dx%d' % cell, *['xc:rgb%s' % (c,) for c in colours[1]], '+append', ')', '-append',
-             '-quality', '95', 'jpeg:-'], check=True, capture_output=True).stdout
+        stored = jpeg(2 * cell[0], 2 * cell[1], lambda x, y: colours[y // cell[1]][x // cell[0]])
         for orientation in range(1, 9):
             with open(picture0, 'wb') as f:
                 f.write(with_orientation(stored, orientation))

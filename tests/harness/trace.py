@@ -1,0 +1,33 @@
+"""The saver's trace (ZP_TRACE=FILE): one line an event, "MICROSECONDS EVENT NUMBER...",
+on the monotonic clock."""
+
+import time
+
+
+def read(path):
+    """The trace so far: (microseconds, event, [numbers])."""
+    out = []
+    try:
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0].isdigit():
+                    out.append((int(parts[0]), parts[1], [int(p) for p in parts[2:]]))
+    except FileNotFoundError:
+        pass
+    return out
+
+
+def wait_for(path, event, count=1, timeout=20.0, proc=None, step=0.005):
+    """Waits until the trace holds `count` lines of `event` and returns them; gives up
+    early when `proc` (a Popen) has ended."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        lines = [t for t in read(path) if t[1] == event]
+        if len(lines) >= count:
+            return lines
+        if proc is not None and proc.poll() is not None:
+            break
+        time.sleep(step)
+    status = f" (exit status {proc.poll()})" if proc is not None else ""
+    raise RuntimeError(f"no {count} x '{event}' in the trace{status}")
