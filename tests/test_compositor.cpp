@@ -3,6 +3,7 @@
 // per-pixel one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -22,11 +23,13 @@ struct Clock final : EventClock {
 };
 
 // A picture of random size whose every pixel differs, so a pixel drawn from the wrong place
-// shows.
+// shows. Small or large, so that one control often lies wholly inside another: a transition
+// running beneath another's first frame, whose copy of what it covers must not be kept.
 Picture randomPicture(std::mt19937& rng) {
     auto out = std::make_shared<Image>();
-    out->width = std::uniform_int_distribution<int>(1, 90)(rng);
-    out->height = std::uniform_int_distribution<int>(1, 70)(rng);
+    const bool small = rng() % 2;
+    out->width = small ? std::uniform_int_distribution<int>(1, 24)(rng) : std::uniform_int_distribution<int>(40, 90)(rng);
+    out->height = small ? std::uniform_int_distribution<int>(1, 18)(rng) : std::uniform_int_distribution<int>(30, 70)(rng);
     out->pixels.resize(static_cast<size_t>(out->width) * out->height);
     const uint32_t seed = rng();
     for (size_t i = 0; i < out->pixels.size(); ++i)
@@ -47,14 +50,17 @@ struct Window {
         compositor.resize(width, height);
     }
 
-    // What the session does for a frame at the clock's time.
-    void frame() {
+    // What the session does for a frame at the clock's time; returns what it presents.
+    std::vector<Rect> frame() {
         for (FXImageControl* c : bottomToTop)
             if (c->transitioning() && c->transitionEnd() <= clock.now) TransitionLayer::finishTransition(*c);
         for (FXImageControl* c : bottomToTop)
             if (c->Visible() && c->transitioning()) compositor.animate(c->bounds());
-        if (compositor.dirty()) compositor.compose(std::span<const FXImageControl* const>(bottomToTop.data(), 6), clock.now);
+        std::vector<Rect> changed;
+        if (compositor.dirty())
+            changed = compositor.compose(std::span<const FXImageControl* const>(bottomToTop.data(), 6), clock.now);
         for (FXImageControl* c : bottomToTop) TransitionLayer::framePresented(*c);
+        return changed;
     }
 
     // The same frame drawn from nothing: black, then every shown control bottom up.
@@ -102,7 +108,8 @@ TEST(CompositorProperty, EveryFrameEqualsTheFrameDrawnFromScratch) {
                                            : std::uniform_int_distribution<int>(1, 120)(rng);
                 history += "t";
             }
-            w.frame();
+            const Pixels before = w.compositor.frame().pixels;
+            const std::vector<Rect> presented = w.frame();
             const Image ref = w.fromScratch();
             const Image& got = w.compositor.frame();
             size_t wrong = 0;
@@ -111,6 +118,15 @@ TEST(CompositorProperty, EveryFrameEqualsTheFrameDrawnFromScratch) {
                 << "step " << step << " (" << history << ") at t " << w.clock.now << ": pixel ("
                 << wrong % ref.width << ", " << wrong / ref.width << ") is " << std::hex << got.pixels[wrong]
                 << ", from scratch " << ref.pixels[wrong];
+            // What a window shows is only what was presented: every changed pixel is in it.
+            for (size_t i = 0; i < before.size(); ++i) {
+                if (before[i] == got.pixels[i]) continue;
+                const Rect at{static_cast<int>(i % got.width), static_cast<int>(i / got.width), 1, 1};
+                ASSERT_TRUE(std::any_of(presented.begin(), presented.end(),
+                                        [&](const Rect& r) { return !intersect(r, at).empty(); }))
+                    << "step " << step << " (" << history << ") at t " << w.clock.now << ": (" << at.x << ", "
+                    << at.y << ") changed but was not presented";
+            }
         }
     }
 }

@@ -85,11 +85,32 @@ TEST_F(FrameTest, NothingIsRedrawnBetweenTransitions) {
     EXPECT_EQ(s.platform.presents, presents);
 }
 
-TEST_F(FrameTest, OnlyTheChangedRectangleIsRecomposed) {
+TEST_F(FrameTest, OnlyWhatChangedIsPresented) {
     Saver s(dir);
-    s.platform.advanceTo(13100);  // the top-left cell's transition
-    ASSERT_EQ(s.platform.lastDamage.size(), 1u);
-    EXPECT_EQ(s.platform.lastDamage[0], (Rect{220, 160, 100, 80}));
+    // The top-left cell at (220, 160), 100 x 80, from 13000: after its first frame, each one
+    // presents only parts of the cell where the coverage moved, and every changed pixel lies
+    // in what is presented.
+    s.platform.advanceTo(13000);
+    int64_t presented = 0;
+    for (int64_t t = 13016; t < 14000; t += 16) {
+        const Pixels before = s.session.frame().pixels;
+        s.platform.advanceTo(t);
+        const Image& now = s.session.frame();
+        for (const Rect& r : s.platform.lastDamage) {
+            ASSERT_FALSE(intersect(r, {220, 160, 100, 80}) != r) << "at " << t;
+            presented += int64_t{r.w} * r.h;
+        }
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (before[i] == now.pixels[i]) continue;
+            const int x = static_cast<int>(i % now.width), y = static_cast<int>(i / now.width);
+            ASSERT_TRUE(std::any_of(s.platform.lastDamage.begin(), s.platform.lastDamage.end(),
+                                    [&](const Rect& r) { return !intersect(r, {x, y, 1, 1}).empty(); }))
+                << "(" << x << ", " << y << ") changed at " << t << " but was not presented";
+        }
+    }
+    // The tiles open along a diagonal: much of the cell stands still in most frames (the
+    // whole cell every frame would be 61 of it).
+    EXPECT_LT(presented, int64_t{100} * 80 * 61 * 3 / 4);
 }
 
 TEST(Effects, EveryPixelGoesFromNoneToAllInOrder) {

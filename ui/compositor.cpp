@@ -22,6 +22,13 @@ bool changingBelow(std::span<const FXImageControl* const> layers, size_t i) {
     return false;
 }
 
+// Whether nothing shown above layer i reaches into `box`.
+bool topmost(std::span<const FXImageControl* const> layers, size_t i, const Rect& box) {
+    for (size_t j = i + 1; j < layers.size(); ++j)
+        if (layers[j]->Visible() && !intersect(layers[j]->bounds(), box).empty()) return false;
+    return true;
+}
+
 }  // namespace
 
 void Compositor::resize(int width, int height, std::pmr::memory_resource* memory) {
@@ -64,8 +71,8 @@ void Compositor::addDamage(const Rect& r) {
     }
 }
 
-const Compositor::Under* Compositor::underOf(const FXImageControl* c) const {
-    for (const Under& u : unders_)
+Compositor::Under* Compositor::underOf(const FXImageControl* c) {
+    for (Under& u : unders_)
         if (u.control == c && u.start == c->transitionStart() && u.box == intersect(c->bounds(), {0, 0, frame_.width, frame_.height}))
             return &u;
     return nullptr;
@@ -87,18 +94,22 @@ void Compositor::keepUnder(const FXImageControl* c) {
     unders_.push_back(std::move(u));
 }
 
-void Compositor::composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t) {
+void Compositor::composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t,
+                             std::vector<Rect>& changed) {
     // Start from the topmost layer that paints all of r by itself: a finished picture, or a
     // transition with a still copy of what it covers. What lies below it cannot show.
     size_t from = 0;
-    const Under* over = nullptr;
+    Under* over = nullptr;
     bool found = false;
     for (size_t i = layers.size(); i-- > 0 && !found;) {
         const FXImageControl* c = layers[i];
         if (!c->Visible()) continue;
         if (!c->transitioning()) {
             found = c->Picture() && c->Picture()->width > 0 && covers(c->bounds(), r);
-        } else if (const Under* u = underOf(c); u && covers(u->box, r) && !changingBelow(layers, i)) {
+        } else if (Under* u = underOf(c); u && covers(u->box, r)) {
+            // A copy is current: it was kept while nothing beneath was changing, and any
+            // change there since (a picture, a move, a control shown or hidden, a transition
+            // ended) damaged the box and discarded it.
             found = true;
             over = u;
         }
@@ -108,29 +119,48 @@ void Compositor::composeRect(std::span<const FXImageControl* const> layers, cons
         for (int y = r.y; y < r.bottom(); ++y)
             std::fill_n(frame_.pixels.begin() + static_cast<ptrdiff_t>(y) * frame_.width + r.x, r.w, 0xFF000000u);
 
-    for (size_t i = from; i < layers.size(); ++i) {
+    // Which transition's copy the frame holds it over after this rectangle, if any.
+    const FXImageControl* holder = nullptr;
+    const bool incremental = over && over->holds && topmost(layers, from, over->box);
+    if (incremental) {
+        // A transition alone on top, drawn over its copy in the last frame: only the blocks
+        // whose coverage moved are drawn again, and only they have changed.
+        holder = layers[from];
+        TransitionLayer::redrawChanges(*holder, frame_, t, over->pixels, over->box, over->shown, changed);
+    }
+    for (size_t i = from; i < layers.size() && !incremental; ++i) {
         const FXImageControl* c = layers[i];
         if (!c->Visible()) continue;
+        Under* kept = nullptr;
         if (over && i == from) {
             TransitionLayer::drawTransition(*c, frame_, r, t, &over->pixels, over->box);
+            kept = over;
         } else if (c->transitioning() && !underOf(c) && !changingBelow(layers, i) &&
                    covers(r, intersect(c->bounds(), {0, 0, frame_.width, frame_.height}))) {
             // All the transition covers has just been drawn: keep it for the frames to come.
             TransitionLayer::drawBase(*c, frame_, r);
             keepUnder(c);
             TransitionLayer::drawTransition(*c, frame_, r, t, nullptr, {});
+            kept = underOf(c);
         } else {
             TransitionLayer::draw(*c, frame_, r, t);
         }
+        if (kept && covers(r, kept->box) && topmost(layers, i, kept->box)) {
+            TransitionLayer::coverage(*c, t, kept->shown);
+            holder = c;
+        }
     }
+    if (!incremental) changed.push_back(r);
+    // Whatever else was drawn here now lies in the boxes of the other copies.
+    for (Under& u : unders_) u.holds = u.control == holder || (u.holds && intersect(u.box, r).empty());
 }
 
 std::vector<Rect> Compositor::compose(std::span<const FXImageControl* const> bottomToTop, int64_t t) {
     std::erase_if(unders_, [](const Under& u) { return !u.control->transitioning() || u.start != u.control->transitionStart(); });
-    std::vector<Rect> done;
-    done.swap(damage_);
-    for (const Rect& r : done) composeRect(bottomToTop, r, t);
-    return done;
+    std::vector<Rect> todo, changed;
+    todo.swap(damage_);
+    for (const Rect& r : todo) composeRect(bottomToTop, r, t, changed);
+    return changed;
 }
 
 }  // namespace zp

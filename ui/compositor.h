@@ -26,7 +26,8 @@ public:
     void animate(const Rect& r);
     bool dirty() const { return !damage_.empty(); }
 
-    // Recomposes the damaged rectangles at time t and returns them; the damage is cleared.
+    // Recomposes the damaged rectangles at time t and returns the parts of the frame that
+    // changed; the damage is cleared.
     std::vector<Rect> compose(std::span<const FXImageControl* const> bottomToTop, int64_t t);
 
     const Image& frame() const { return frame_; }
@@ -39,11 +40,16 @@ private:
         int64_t start = 0;  // which transition of the control
         Rect box;           // the control's bounds on the screen
         Image pixels;
+        // The frame holds the transition over the whole box, drawn over `pixels` at the
+        // coverage `shown`, with nothing above it: the next frame draws only what moved.
+        bool holds = false;
+        uint8_t shown[256] = {};
     };
 
     void addDamage(const Rect& r);
-    void composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t);
-    const Under* underOf(const FXImageControl* c) const;
+    void composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t,
+                     std::vector<Rect>& changed);
+    Under* underOf(const FXImageControl* c);
     void keepUnder(const FXImageControl* c);
 
     Image frame_;

@@ -132,6 +132,28 @@ const EffectEntry& entryFor(int number) {
 constexpr size_t kPixelsPerBand = 256 * 1024;
 constexpr unsigned kMaxBands = 8;
 
+// The ranks of rows [y0, y1) and their blocks' lowest and highest; y0 starts a row of blocks.
+void buildRows(const EffectEntry& e, const FxSettings& s, RevealMap& m, int y0, int y1) {
+    e.rows(s, m, y0, y1);
+    constexpr int bw = RevealMap::kBlockWidth, bh = RevealMap::kBlockHeight;
+    for (int by = y0; by < y1; by += bh) {
+        const size_t block = static_cast<size_t>(by / bh) * m.blockColumns;
+        for (int bx = 0; bx < m.blockColumns; ++bx) {
+            const int x0 = bx * bw, x1 = std::min(m.width, x0 + bw);
+            uint8_t low = 255, high = 0;
+            for (int y = by; y < std::min(y1, by + bh); ++y) {
+                const uint8_t* row = m.rank.data() + static_cast<size_t>(y) * m.width;
+                for (int x = x0; x < x1; ++x) {
+                    low = std::min(low, row[x]);
+                    high = std::max(high, row[x]);
+                }
+            }
+            m.blockLow[block + bx] = low;
+            m.blockHigh[block + bx] = high;
+        }
+    }
+}
+
 }  // namespace
 
 int transitionDurationMs(const FxSettings& s) {
@@ -143,6 +165,10 @@ RevealMap planReveal(const FxSettings& s, int width, int height) {
     m.width = std::max(0, width);
     m.height = std::max(0, height);
     m.rank.resize(static_cast<size_t>(m.width) * m.height);
+    m.blockColumns = (m.width + RevealMap::kBlockWidth - 1) / RevealMap::kBlockWidth;
+    const size_t blocks = static_cast<size_t>(m.blockColumns) * ((m.height + RevealMap::kBlockHeight - 1) / RevealMap::kBlockHeight);
+    m.blockLow.resize(blocks);
+    m.blockHigh.resize(blocks);
     const EffectEntry& e = entryFor(s[5]);
     m.ramp = e.ramp(s);
     const size_t pixels = m.rank.size();
@@ -150,16 +176,18 @@ RevealMap planReveal(const FxSettings& s, int width, int height) {
     const unsigned bands = static_cast<unsigned>(
         std::clamp<size_t>(pixels / kPixelsPerBand, 1, std::min(cores, kMaxBands)));
     std::vector<std::thread> helpers;
-    const int per = (m.height + static_cast<int>(bands) - 1) / static_cast<int>(bands);
+    // Bands of whole rows of blocks.
+    constexpr int bh = RevealMap::kBlockHeight;
+    const int per = ((m.height + static_cast<int>(bands) - 1) / static_cast<int>(bands) + bh - 1) / bh * bh;
     int y = 0;
     for (unsigned b = 1; b < bands && y + per < m.height; ++b, y += per) {
         try {
-            helpers.emplace_back(e.rows, std::cref(s), std::ref(m), y, y + per);
+            helpers.emplace_back(buildRows, std::cref(e), std::cref(s), std::ref(m), y, y + per);
         } catch (const std::system_error&) {
             break;  // no thread to spare: this one does the rest
         }
     }
-    e.rows(s, m, y, m.height);
+    buildRows(e, s, m, y, m.height);
     for (auto& t : helpers) t.join();
     return m;
 }

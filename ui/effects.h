@@ -15,6 +15,14 @@ struct RevealMap {
     int height = 0;
     float ramp = 1;
     std::vector<uint8_t> rank;
+
+    // The lowest and highest rank in each block of kBlockWidth x kBlockHeight pixels, row
+    // by row of blocks: a frame that moves only some ranks' coverage finds the blocks that
+    // change without reading their ranks.
+    static constexpr int kBlockWidth = 64;
+    static constexpr int kBlockHeight = 16;
+    int blockColumns = 0;
+    std::vector<uint8_t> blockLow, blockHigh;
 };
 
 // Length of a transition with these settings, from setting 7.

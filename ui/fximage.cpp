@@ -102,9 +102,8 @@ void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, c
     const Rect box = bounds();
     const Rect area = intersect(intersect(box, clip), under ? underBox : box);
     if (area.empty() || !picture_ || picture_->width == 0) return;
-    const double u = duration_ > 0 ? std::clamp(static_cast<double>(t - start_) / duration_, 0.0, 1.0) : 1.0;
     uint8_t cover[256];
-    coverageAt(*reveal_, u, cover);
+    coverage(t, cover);
     const CoverSplit split = splitCover(cover);
     for (int y = area.y; y < area.bottom(); ++y) {
         const int py = y - box.y, px = area.x - box.x;
@@ -113,6 +112,67 @@ void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, c
             under ? under->row(y - underBox.y) + (area.x - underBox.x) : dst;
         blendRow(dst, beneath, picture_->row(py) + px,
                  reveal_->rank.data() + static_cast<size_t>(py) * reveal_->width + px, cover, split, area.w);
+    }
+}
+
+void FXImageControl::coverage(int64_t t, uint8_t cover[256]) const {
+    if (!transitioning_ || !reveal_) {
+        std::fill_n(cover, 256, uint8_t{255});
+        return;
+    }
+    const double u = duration_ > 0 ? std::clamp(static_cast<double>(t - start_) / duration_, 0.0, 1.0) : 1.0;
+    coverageAt(*reveal_, u, cover);
+}
+
+void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, const Rect& underBox,
+                                   uint8_t shown[256], std::vector<Rect>& changed) const {
+    const Rect box = bounds();
+    const Rect area = intersect(box, underBox);
+    if (area.empty() || !picture_ || picture_->width == 0) return;
+    uint8_t cover[256];
+    coverage(t, cover);
+    // The ranks whose coverage moved lie within [low, high].
+    int low = 0, high = 255;
+    while (low < 256 && cover[low] == shown[low]) ++low;
+    if (low == 256) return;
+    while (cover[high] == shown[high]) --high;
+    std::memcpy(shown, cover, 256);
+    const CoverSplit split = splitCover(cover);
+    const RevealMap& m = *reveal_;
+    constexpr int bw = RevealMap::kBlockWidth, bh = RevealMap::kBlockHeight;
+    // In the picture's own coordinates, where the map's blocks lie.
+    const int mx0 = area.x - box.x, mx1 = area.right() - box.x, my0 = area.y - box.y, my1 = area.bottom() - box.y;
+    // Runs of changed blocks in a row of blocks; a run right below one of the same columns
+    // lengthens it.
+    std::vector<size_t> above, here;
+    for (int by = my0 / bh; by * bh < my1; ++by) {
+        const int y0 = std::max(my0, by * bh), y1 = std::min(my1, by * bh + bh);
+        const uint8_t* lows = m.blockLow.data() + static_cast<size_t>(by) * m.blockColumns;
+        const uint8_t* highs = m.blockHigh.data() + static_cast<size_t>(by) * m.blockColumns;
+        auto moves = [&](int bx) { return lows[bx] <= high && highs[bx] >= low; };
+        here.clear();
+        for (int bx = mx0 / bw; bx * bw < mx1;) {
+            if (!moves(bx)) { ++bx; continue; }
+            const int first = bx;
+            while (bx * bw < mx1 && moves(bx)) ++bx;
+            const int x0 = std::max(mx0, first * bw), x1 = std::min(mx1, bx * bw);
+            for (int y = y0; y < y1; ++y)
+                blendRow(frame.pixels.data() + static_cast<size_t>(box.y + y) * frame.width + box.x + x0,
+                         under.row(box.y + y - underBox.y) + (box.x + x0 - underBox.x), picture_->row(y) + x0,
+                         m.rank.data() + static_cast<size_t>(y) * m.width + x0, cover, split, x1 - x0);
+            const Rect r{box.x + x0, box.y + y0, x1 - x0, y1 - y0};
+            const auto same = std::find_if(above.begin(), above.end(), [&](size_t k) {
+                return changed[k].x == r.x && changed[k].w == r.w;
+            });
+            if (same != above.end()) {
+                changed[*same].h += r.h;
+                here.push_back(*same);
+            } else {
+                here.push_back(changed.size());
+                changed.push_back(r);
+            }
+        }
+        above.swap(here);
     }
 }
 

@@ -65,6 +65,13 @@ private:
     // `under` is null.
     void drawBase(Image& frame, const Rect& clip) const;
     void drawTransition(Image& frame, const Rect& clip, int64_t t, const Image* under, const Rect& underBox) const;
+    // How much of the new picture shows at time t, by rank (all of it without a transition).
+    void coverage(int64_t t, uint8_t cover[256]) const;
+    // A later frame of the transition, where the frame holds it drawn over `under` at the
+    // coverage `shown`: redraws only the blocks of the reveal map whose coverage moved since,
+    // adds them to `changed` and sets `shown` to the coverage at t.
+    void redrawChanges(Image& frame, int64_t t, const Image& under, const Rect& underBox, uint8_t shown[256],
+                       std::vector<Rect>& changed) const;
     // After each composed frame: whether the control is on the screen now.
     void framePresented() { onScreen_ = visible_; }
 

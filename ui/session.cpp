@@ -199,13 +199,16 @@ void Session::render(int64_t t) {
     if (!compositor_.dirty()) return;
     platform_.frameWillChange();
     const std::vector<Rect> rects = compositor_.compose(window_->bottomToTop(), t);
-    platform_.present(compositor_.frame(), rects);
-    ++framesPresented_;
-    int64_t pixels = 0;
-    for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
-    trace("present", static_cast<int64_t>(rects.size()), pixels, t);
-    traceCopyBaseline(compositor_.frame(), rects);
     for (auto c = layers.rbegin(); c != layers.rend(); ++c) TransitionLayer::framePresented(c->control);
+    // Nothing to present when a transition's coverage has not moved since the last frame.
+    if (!rects.empty()) {
+        platform_.present(compositor_.frame(), rects);
+        ++framesPresented_;
+        int64_t pixels = 0;
+        for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
+        trace("present", static_cast<int64_t>(rects.size()), pixels, t);
+        traceCopyBaseline(compositor_.frame(), rects);
+    }
     checkSurfaceUnderPointer();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "ui/fximage.h"
 
@@ -18,6 +19,13 @@ struct TransitionLayer {
     static void drawTransition(const FXImageControl& c, Image& frame, const Rect& clip, int64_t t, const Image* under,
                                const Rect& underBox) {
         c.drawTransition(frame, clip, t, under, underBox);
+    }
+    static void coverage(const FXImageControl& c, int64_t t, uint8_t cover[256]) { c.coverage(t, cover); }
+    // A later frame of a transition already drawn over `under` at coverage `shown`: only
+    // what moved is drawn again, and added to `changed`.
+    static void redrawChanges(const FXImageControl& c, Image& frame, int64_t t, const Image& under,
+                              const Rect& underBox, uint8_t shown[256], std::vector<Rect>& changed) {
+        c.redrawChanges(frame, t, under, underBox, shown, changed);
     }
     static void finishTransition(FXImageControl& c) { c.finishTransition(); }
     // After each composed frame: whether the control is on the screen now.
