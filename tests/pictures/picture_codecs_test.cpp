@@ -153,10 +153,9 @@ TEST(PictureCodecs, WritesPngByteForByteAsTheDesktopDid) {
     }
 }
 
-// Cut short or garbled: both give the same picture, or nothing. A damaged GIF gives a picture
-// of the same size from both, but pixels may differ where it breaks off: its data comes in
-// blocks, and the library drops a block cut short where the desktop's decoder shows the
-// pixels of its first bytes, and reads garbled codes differently.
+// Cut short or garbled: both give the same picture, or nothing. A garbled GIF gives a picture
+// of the same size from both, with the same pixels up to the first code its table does not
+// hold; past it each decoder makes its own guess.
 TEST(PictureCodecs, DamagedFilesGiveWhatTheDesktopGives) {
     for (fixtures::Format f : fixtures::kAllFormats) {
         SCOPED_TRACE(fixtures::formatName(f));
@@ -168,7 +167,7 @@ TEST(PictureCodecs, DamagedFilesGiveWhatTheDesktopGives) {
             damaged.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
         for (const Bytes& bytes : damaged) {
             SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
-            if (f != fixtures::Format::Gif) {
+            if (f != fixtures::Format::Gif || bytes.size() < whole.size() / 2) {
                 expectSameAsDesktop(bytes);
                 continue;
             }
@@ -176,6 +175,19 @@ TEST(PictureCodecs, DamagedFilesGiveWhatTheDesktopGives) {
             const Image desktop = decodeImageWithQt(std::span<const uint8_t>(bytes));
             EXPECT_EQ(ours.width, desktop.width);
             EXPECT_EQ(ours.height, desktop.height);
+        }
+    }
+}
+
+// A GIF cut short anywhere, in a frame of one data block or of many: the pixels its whole
+// codes hold, the rest of the frame black, or nothing before its first data byte.
+TEST(PictureCodecs, GifsCutShortShowWhatTheDesktopShows) {
+    for (auto [w, h] : {std::pair{40, 30}, std::pair{200, 150}}) {
+        const Bytes whole = fixtures::tinyPicture(fixtures::Format::Gif, w, h, 5);
+        const size_t step = whole.size() > 1000 ? 13 : 1;
+        for (size_t keep = 0; keep <= whole.size(); keep += step) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(keep) + " bytes");
+            expectSameAsDesktop(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
         }
     }
 }
