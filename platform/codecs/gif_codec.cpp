@@ -190,13 +190,25 @@ bool decodeGif(PictureFile& file, PictureSink& sink) {
     // The library has read the frame's descriptor, its colours and the code size before its data.
     uint8_t minimumSize = 0;
     if (file.readAt(source.at - 1, &minimumSize, 1) != 1 || minimumSize < 1 || minimumSize > 11) return true;
-    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    // Interlaced rows come in four passes; until a later pass brings its own rows, each row
+    // also stands in for those below it that the later passes fill, so a frame cut short in
+    // an early pass shows the whole picture coarsely.
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2}, span[4] = {8, 4, 2, 1};
+    const int left = std::max(0, frame.Left), right = std::min(w, frame.Left + frame.Width);
+    auto standIn = [&](int fromY, int rows) {
+        const int y = frame.Top + fromY;
+        if (y < 0 || y >= h || left >= right) return;
+        for (int r = 1; r < rows && fromY + r < frame.Height && y + r < h; ++r)
+            std::copy(into + static_cast<size_t>(y) * w + left, into + static_cast<size_t>(y) * w + right,
+                      into + static_cast<size_t>(y + r) * w + left);
+    };
     int pass = 0, fy = 0, fx = 0;
     CodeStream codes(file, source.at);
     decodeLzw(codes, minimumSize, [&](uint8_t index) {
         const int x = frame.Left + fx, y = frame.Top + fy;
         if (y >= 0 && y < h && x >= 0 && x < w) into[static_cast<size_t>(y) * w + x] = colourOf(map, index, transparent);
         if (++fx < frame.Width) return true;
+        if (frame.Interlace) standIn(fy, span[pass]);
         fx = 0;
         fy += frame.Interlace ? step[pass] : 1;
         while (frame.Interlace && fy >= frame.Height && ++pass < 4) fy = start[pass];

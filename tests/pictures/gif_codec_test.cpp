@@ -16,12 +16,14 @@ namespace {
 
 constexpr uint32_t kColours[4] = {0x102030, 0xE04030, 0x30A050, 0x4060E0};
 
-// An 8 x 1 GIF with the four colours above and a minimum code size of 2 (clear 4, end 5, the
-// first new code 6), its data the given codes, each of the given width in bits.
-std::vector<uint8_t> gifOfCodes(const std::vector<std::pair<int, int>>& codes, uint8_t background = 0) {
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a', 8, 0, 1, 0, 0xF1, background, 0};
+// A GIF of one frame (8 x 1 unless said) with the four colours above and a minimum code size
+// of 2 (clear 4, end 5, the first new code 6), its data the given codes, each of the given
+// width in bits.
+std::vector<uint8_t> gifOfCodes(const std::vector<std::pair<int, int>>& codes, uint8_t background = 0,
+                                uint8_t width = 8, uint8_t height = 1, bool interlaced = false) {
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a', width, 0, height, 0, 0xF1, background, 0};
     for (uint32_t c : kColours) out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-    out.insert(out.end(), {0x2C, 0, 0, 0, 0, 8, 0, 1, 0, 0, 2});
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0, width, 0, height, 0, uint8_t(interlaced ? 0x40 : 0), 2});
     std::vector<uint8_t> data;
     uint32_t bits = 0;
     int have = 0;
@@ -78,6 +80,12 @@ TEST(GifCodec, DecodesCodesAsTheTableSays) {
         {"cut short inside the data", std::vector<uint8_t>(whole.begin(), whole.end() - 4), "12312kkk"},
         {"cut short after the data", std::vector<uint8_t>(whole.begin(), whole.end() - 2), "12312231"},
         {"cut before the first data byte", std::vector<uint8_t>(whole.begin(), whole.begin() + 37), ""},
+        // A frame 1 pixel wide, so each code is a row. Interlaced, the rows come as 0, 4, 2, 6,
+        // then the odd ones; each stands in for the rows below it that later passes bring.
+        {"interlaced, whole", gifOfCodes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 4}, {2, 4}, {3, 4}, {1, 4}, {2, 4}, {5, 4}}, 0, 1, 8, true),
+         "12332112"},
+        {"interlaced, cut in the third pass", gifOfCodes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 4}}, 0, 1, 8, true),
+         "11332222"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
