@@ -8,6 +8,7 @@ import subprocess
 from PIL import Image
 from Xlib import X
 from Xlib import display as xdisplay
+from Xlib import error as xerror
 from Xlib.protocol import event as xevent
 from Xlib.protocol import rq
 
@@ -134,6 +135,13 @@ class Xvfb:
         size = w.get_geometry()
         at = w.translate_coords(self.root, 0, 0)
         return (-at.x, -at.y, size.width, size.height)
+
+    def child_names(self, window):
+        """The titles of a window's children (none once it is gone)."""
+        try:
+            return [child.get_wm_name() for child in self.window(window).query_tree().children]
+        except xerror.XError:
+            return []
 
     def focused_window(self):
         focus = self.dpy.get_input_focus().focus

@@ -86,9 +86,7 @@ class XScreenSaverWindow(DesktopCase):
                     p = self.start(d, ["-root"], env={"XSCREENSAVER_WINDOW": hex(host)})
                 else:
                     p = self.start(d, ["-root", "-window-id", str(host)])
-                self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id",
-                                                                          str(host)).stdout),
-                                "no window inside the host")
+                self.assertTrue(self.shown_inside(host), "no window inside the host")
                 wait_until(lambda: p.elapsed() > 2.6, 4)
                 w, h = round(CENTRE_SIZE[0] * scale), round(CENTRE_SIZE[1] * scale)
                 cx = hx + ax + round((800 - CENTRE_SIZE[0]) / 2 * scale)
@@ -130,9 +128,7 @@ class XScreenSaverWindow(DesktopCase):
             with self.subTest(before=before, after=after):
                 host = self.xs.host_window(0, 0, *before)
                 p = self.start(d, ["-root", "-window-id", str(host)])
-                self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id",
-                                                                          str(host)).stdout),
-                                "no window inside the host")
+                self.assertTrue(self.shown_inside(host), "no window inside the host")
                 wait_until(lambda: p.elapsed() > 2.6, 4)
                 x, y, w, h = centre_shown(before, scale_before)
                 self.assertEqual(self.xs.colours(x + 1, y + 1, w - 2, h - 2), {COLOURS[0]})
@@ -156,7 +152,7 @@ class XScreenSaverWindow(DesktopCase):
     def test_ends_when_its_window_goes(self):
         host = self.xs.host_window(0, 0, 300, 200)
         p = self.start(self.program_dir(), env={"XSCREENSAVER_WINDOW": str(host)})
-        self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id", str(host)).stdout))
+        self.assertTrue(self.shown_inside(host))
         self.xs.destroy_window(host)
         self.assertEnds(p, within=1.0, status=0)
 

@@ -158,8 +158,7 @@ class SingleCopy(DesktopCase):
         first = self.start_saver(d)
         host = self.xs.host_window(10, 10, 200, 150)
         preview = self.start(d, ["-window-id", str(host)])
-        self.assertTrue(wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id", str(host)).stdout),
-                        "the preview was refused")
+        self.assertTrue(self.shown_inside(host), "the preview was refused")
         self.assertTrue(preview.running())
         # How a signal's end is reported is the termination tests' business: here only that
         # each copy ends.

@@ -102,7 +102,7 @@ class Daemon(DesktopCase):
     def ends_by_the_signal(self):
         host = self.xs.host_window(0, 0, 100, 100)
         p = self.start(self.prog, ["--root"], env={"XSCREENSAVER_WINDOW": str(host)})
-        wait_until(lambda: "Form1" in self.xs.run("xwininfo", "-children", "-id", str(host)).stdout)
+        self.shown_inside(host)
         p.proc.terminate()
         return p.wait(3) == -15
 

@@ -92,6 +92,10 @@ class DesktopCase(unittest.TestCase):
         p.saver = window
         return p
 
+    def shown_inside(self, host, timeout=5.0):
+        """Whether the saver's window comes up inside the window `host` within `timeout` s."""
+        return wait_until(lambda: "Form1" in self.xs.child_names(host), timeout)
+
     def screenshot(self, name, crop=None):
         screenshot(self.xs, name, crop)
 
