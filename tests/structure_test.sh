@@ -17,13 +17,15 @@ rule "system conditionals outside platform/" \
   "$(sources ui startup animation settings tools tests bench fuzz | xargs grep -nE '#if(def|ndef)? .*_WIN32|defined\(_WIN32\)' || true)"
 rule "a platform reaches the program other than through its main.cpp" \
   "$(sources platform | grep -v '/main\.cpp$' | xargs grep -nE '#include "(startup|animation|settings)/' || true)"
-# The program's windows, controls and variables are its own: the forms layer learns them only
-# from the descriptions and the event table it is given.
+# The program's windows, controls and variables are its own: the forms layer and the back
+# ends learn them only from the descriptions and the event table they are given.
 program_names='\b(Form1|Form2|Picture1|Timer1|FXImage|FXImage_Mask|PicBuf|PicBuf_Mask|opt_Speed|cmd_OK|cmd_Cancel|Frame1|Phase|TickInterval|MouseArmed|SpeedCode|LastMouse[XY]?|IniPath)\b|z_palto\.scr'
-in_ui() {  # the tracked files of ui/ (every file where this is no git checkout)
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then git grep -nE "$1" -- ui; else grep -rnE "$1" ui; fi
+find_in() {  # find_in PATTERN DIR...: in the tracked files (every file where this is no git checkout)
+  local pattern=$1; shift
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then git grep -nE "$pattern" -- "$@"; else grep -rnE "$pattern" "$@"; fi
 }
-rule "the forms layer names a window, control or variable of the program" "$(in_ui "$program_names" || true)"
+rule "the forms layer names a window, control or variable of the program" "$(find_in "$program_names" ui || true)"
+rule "a back end names a window, control or variable of the program" "$(find_in "$program_names" platform || true)"
 rule "an include root that opens the whole tree" \
   "$(grep -rnE 'include_directories\([^)]*\$\{CMAKE_SOURCE_DIR\}\)' --include='*.cmake' --include=CMakeLists.txt . | grep -v '^./build' || true)"
 rule "a suite added through an include that may be missing" \

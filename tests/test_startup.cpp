@@ -96,6 +96,7 @@ TEST(Startup, SetsItsStartValuesAndStartsTheClockAndHidesThePointer) {
     EXPECT_EQ(s.platform.saverWindow->width, 640);
     EXPECT_EQ(s.platform.saverWindow->height, 480);
     EXPECT_TRUE(s.platform.saverWindow->stayOnTop);
+    EXPECT_EQ(s.platform.saverWindow->caption, "Form1");  // the title the desktop's tools find it by
     EXPECT_FLOAT_EQ(s.form().Width, 640 * 15.0f);
     EXPECT_FLOAT_EQ(s.form().Height, 480 * 15.0f);
     for (const auto& c : s.form().FXImage) EXPECT_FALSE(c.Visible());

@@ -65,9 +65,10 @@ public:
     // the screen (a preview), which then composes at its own size.
     virtual double displayScale() { return 1; }
 
-    // The saver window: shown once, covering the screen, then given composed frames.
-    // `damage` lists the rectangles of `frame` that changed since the last present.
-    virtual void showSaverWindow(int width, int height, bool stayOnTop) = 0;
+    // The saver window: shown once, covering the screen, with the caption the program gave
+    // it, then given composed frames. `damage` lists the rectangles of `frame` that changed
+    // since the last present.
+    virtual void showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) = 0;
     virtual void present(const Image& frame, std::span<const Rect> damage) = 0;
     // Where the frame is kept: memory the display reads frames from without a copy where
     // the platform has such, the heap (null) otherwise. Before the frame is recomposed in

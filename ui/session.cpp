@@ -74,7 +74,7 @@ void Session::start() {
     // Run mode: the load handling has returned, so the window shows.
     const auto [w, h] = saverWindowSize();
     compositor_.resize(w, h, platform_.frameMemory());
-    platform_.showSaverWindow(w, h, window_->TopMost);
+    platform_.showSaverWindow(window_->Caption, w, h, window_->TopMost);
     saverShown_ = true;
     afterEvent();
 }
@@ -249,7 +249,8 @@ Session::Hit Session::hitTest(float x, float y) const {
     return {nullptr, x, y, x, y};
 }
 
-std::pair<std::string_view, int16_t> Session::background() const {
+Session::Target Session::targetOf(const NamedControl<FXImageControl>* hit) const {
+    if (hit) return {hit->name, hit->index};
     if (const auto* surface = window_->background()) return {surface->name, surface->index};
     return {window_->name(), -1};
 }
@@ -261,9 +262,8 @@ void Session::raise(std::string_view control, EventKind kind, EventArgs& args) {
 void Session::reportMove(const Hit& hit, int16_t button, int16_t shift) {
     pointerSurface_ = hit;
     Pointer = {hit.windowX, hit.windowY};
-    const auto [name, index] = hit.control ? std::pair<std::string_view, int16_t>{hit.control->name, hit.control->index}
-                                           : background();
-    raise(name, EventKind::MouseMove, {.Index = index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
+    const Target to = targetOf(hit.control);
+    raise(to.name, EventKind::MouseMove, {.Index = to.index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
 }
 
 // As a window system does, a surface that comes or goes under a resting pointer gets a
@@ -291,9 +291,8 @@ void Session::mouseDown(float x, float y, int16_t button, int16_t shift) {
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
     const Hit hit = hitTest(x, y);
-    const auto [name, index] = hit.control ? std::pair<std::string_view, int16_t>{hit.control->name, hit.control->index}
-                                           : background();
-    raise(name, EventKind::MouseDown, {.Index = index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
+    const Target to = targetOf(hit.control);
+    raise(to.name, EventKind::MouseDown, {.Index = to.index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
     afterEvent();
 }
 
@@ -304,8 +303,8 @@ void Session::keyDown(int16_t keyCode, int16_t shift) {
     if (ended_ || !saverShown_) return;
     eventTime_ = platform_.now();
     // The picture surface holds the focus for as long as the saver runs.
-    const auto [name, index] = background();
-    raise(name, EventKind::KeyDown, {.Index = index, .KeyCode = keyCode, .Shift = shift});
+    const Target to = targetOf(nullptr);
+    raise(to.name, EventKind::KeyDown, {.Index = to.index, .KeyCode = keyCode, .Shift = shift});
     afterEvent();
 }
 

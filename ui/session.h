@@ -108,8 +108,7 @@ private:
     };
     void finish(int exitStatus);
 
-    // Where input lands: a transition control, else the picture surface beneath them (or the
-    // window itself when it has none).
+    // Where input lands: the highest shown transition control under the point, if any.
     struct Hit {
         const NamedControl<FXImageControl>* control = nullptr;
         float x = 0, y = 0;              // in the surface's own pixels
@@ -120,9 +119,15 @@ private:
     void raise(std::string_view control, EventKind kind, EventArgs&& args) { raise(control, kind, args); }
     void raise(std::string_view control, EventKind kind, EventArgs& args);
     void raiseWindow(EventKind kind) { raise(window_->name(), kind, EventArgs{}); }
-    // The surface with the keys and the input nothing else takes: the window's name and
-    // index for it.
-    std::pair<std::string_view, int16_t> background() const;
+    // Who an event of input goes to, by name and element: the control hit, or with none
+    // the picture surface beneath the controls, which also has the keys (the window itself
+    // when it has none).
+    struct Target {
+        std::string_view name;
+        int16_t index = -1;
+    };
+    Target targetOf(const NamedControl<FXImageControl>* hit) const;
+
     void readScreenMetrics();
     std::pair<int, int> saverWindowSize() const;
     Hit hitTest(float x, float y) const;

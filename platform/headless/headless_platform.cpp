@@ -96,8 +96,8 @@ void HeadlessPlatform::saverWindowResized(int width, int height) {
     }
 }
 
-void HeadlessPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
-    saverWindow = Window{width, height, stayOnTop};
+void HeadlessPlatform::showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) {
+    saverWindow = Window{caption, width, height, stayOnTop};
 }
 
 void HeadlessPlatform::present(const Image&, std::span<const Rect> damage) {

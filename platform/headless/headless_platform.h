@@ -52,7 +52,7 @@ public:
     void waitForPictures();
 
     // What the program did.
-    struct Window { int width = 0, height = 0; bool stayOnTop = false; };
+    struct Window { std::string caption; int width = 0, height = 0; bool stayOnTop = false; };
     std::optional<Window> saverWindow;
     std::optional<DialogDescription> dialog;
     std::map<int, bool> dialogChecked;
@@ -90,7 +90,7 @@ public:
     PictureDecoder pictureDecoder() override;
     bool loadsInBackground() override { return options_.loadInBackground; }
     void picturesArrived() override { arrived_ = true; }
-    void showSaverWindow(int width, int height, bool stayOnTop) override;
+    void showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) override;
     void saverWindowResized(int width, int height) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;

@@ -181,17 +181,18 @@ void QtPlatform::picturesArrived() {
     QMetaObject::invokeMethod(this, [this] { deliver([](Session& s) { s.takePictures(); }); }, Qt::QueuedConnection);
 }
 
-void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
+void QtPlatform::showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) {
     if (saver_ || waylandSaver_) return;
+    caption_ = QString::fromStdString(caption);
     if (wayland_ && !embedded()) {
         const SaverWindow::Input in = saverInput();
         waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
-            *wayland_, commandLine_.outputName, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+            *wayland_, commandLine_.outputName, caption, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
         waylandSaver_->show();
         return;
     }
     if (embedded()) {
-        saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint());
+        saver_ = std::make_unique<SaverWindow>(SaverWindow::Input{}, QPoint(), caption_);
         fitFrameToHost(width, height);
         saver_->embedIn(hostWindow_, hostSize_);
         return;
@@ -204,7 +205,7 @@ void QtPlatform::showSaverWindow(int width, int height, bool stayOnTop) {
     for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) { coverScreen(s); });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { covers_.erase(s); });
-    saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint());
+    saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint(), caption_);
     saver_->cover(QRect(home.topLeft(), QSize(std::max(width, home.width()), std::max(height, home.height()))),
                   stayOnTop, true);
     // Destroyed or unmapped by another client, the window can no longer be given back by
@@ -228,7 +229,7 @@ void QtPlatform::coverScreen(QScreen* screen) {
     if (ended_ || !screen || screen == primary || covers_.count(screen)) return;
     const QRect g = screen->geometry();
     const QPoint toPrimary = g.topLeft() - (primary ? primary->geometry().topLeft() : QPoint());
-    auto cover = std::make_unique<SaverWindow>(saverInput(), toPrimary);
+    auto cover = std::make_unique<SaverWindow>(saverInput(), toPrimary, caption_);
     cover->cover(g, stayOnTop_, false);
     if (saver_) saver_->raise();
     covers_[screen] = std::move(cover);

@@ -57,7 +57,7 @@ public:
     PictureDecoder pictureDecoder() override;
     bool loadsInBackground() override { return true; }
     void picturesArrived() override;
-    void showSaverWindow(int width, int height, bool stayOnTop) override;
+    void showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     std::pmr::memory_resource* frameMemory() override { return &frameMemory_; }
     void frameWillChange() override;
@@ -102,6 +102,7 @@ private:
     std::unique_ptr<FittedFrame> fitted_;  // the frame shrunk for a host smaller than the screen
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     bool stayOnTop_ = false;
+    QString caption_;  // the saver window's, as the program named it
     std::unique_ptr<SettingsDialog> dialog_;
 
     std::unique_ptr<wayland::WaylandDisplay> wayland_;

@@ -72,7 +72,8 @@ const wp_fractional_scale_v1_listener kFractionalListener = {SurfaceListeners::p
 const wl_callback_listener kFrameListener = {SurfaceListeners::frameDone};
 }  // namespace
 
-OutputSurface::OutputSurface(WaylandDisplay& display, Output& output, std::function<void()> closed)
+OutputSurface::OutputSurface(WaylandDisplay& display, Output& output, const std::string& title,
+                             std::function<void()> closed)
     : display_(display), output_(output), closed_(std::move(closed)) {
     scale120_ = 120 * std::max(1, output.scale);
     surface_ = wl_compositor_create_surface(display.compositor());
@@ -101,7 +102,7 @@ OutputSurface::OutputSurface(WaylandDisplay& display, Output& output, std::funct
         xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
         toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
         xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-        xdg_toplevel_set_title(toplevel_, "Form1");
+        xdg_toplevel_set_title(toplevel_, title.c_str());
         xdg_toplevel_set_app_id(toplevel_, "z_palto");
         xdg_toplevel_set_fullscreen(toplevel_, output.output);
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/wayland/shm_buffer.h"
@@ -33,7 +34,7 @@ struct Output;
 // nothing changing nothing is committed.
 class OutputSurface {
 public:
-    OutputSurface(WaylandDisplay& display, Output& output, std::function<void()> closed);
+    OutputSurface(WaylandDisplay& display, Output& output, const std::string& title, std::function<void()> closed);
     ~OutputSurface();
     OutputSurface(const OutputSurface&) = delete;
     OutputSurface& operator=(const OutputSurface&) = delete;

@@ -4,8 +4,8 @@
 
 namespace zp::wayland {
 
-WaylandSaver::WaylandSaver(WaylandDisplay& display, std::string outputName, Input input)
-    : display_(display), outputName_(std::move(outputName)), input_(std::move(input)) {}
+WaylandSaver::WaylandSaver(WaylandDisplay& display, std::string outputName, std::string title, Input input)
+    : display_(display), outputName_(std::move(outputName)), title_(std::move(title)), input_(std::move(input)) {}
 
 WaylandSaver::~WaylandSaver() { hide(); }
 
@@ -24,7 +24,7 @@ void WaylandSaver::show() {
 
 void WaylandSaver::cover(Output& output) {
     if (!shown_ || surfaces_.count(&output)) return;
-    auto surface = std::make_unique<OutputSurface>(display_, output, [this, o = &output] { surfaceClosed(o); });
+    auto surface = std::make_unique<OutputSurface>(display_, output, title_, [this, o = &output] { surfaceClosed(o); });
     if (!primary_) primary_ = &output;
     surface->show(&output == primary_ ? frame_ : nullptr);
     surfaces_[&output] = std::move(surface);

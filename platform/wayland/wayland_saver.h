@@ -26,7 +26,8 @@ public:
         std::function<void()> closing;  // the compositor took a surface away
     };
 
-    WaylandSaver(WaylandDisplay& display, std::string outputName, Input input);
+    // `title` names each surface where the compositor shows titles.
+    WaylandSaver(WaylandDisplay& display, std::string outputName, std::string title, Input input);
     ~WaylandSaver();
 
     // Covers every output in black.
@@ -46,6 +47,7 @@ private:
 
     WaylandDisplay& display_;
     std::string outputName_;
+    std::string title_;
     Input input_;
     const Image* frame_ = nullptr;
     std::map<Output*, std::unique_ptr<OutputSurface>> surfaces_;

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/text.h"
 
 namespace zp::win32 {
 
@@ -34,14 +35,15 @@ void registerClass(HINSTANCE instance) {
 
 }  // namespace
 
-SaverWindow::SaverWindow(HINSTANCE instance, Session& session, int width, int height, bool topmost)
+SaverWindow::SaverWindow(HINSTANCE instance, Session& session, const std::string& caption, int width, int height,
+                         bool topmost)
     : session_(session), buffer_(width, height) {
     registerClass(instance);
     const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     origin_ = {-vx, -vy};
-    hwnd_ = CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, kClassName, L"Form1", WS_POPUP, vx, vy, vw, vh, nullptr,
-                            nullptr, instance, nullptr);
+    hwnd_ = CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, kClassName, widen(caption).c_str(), WS_POPUP, vx, vy, vw, vh,
+                            nullptr, nullptr, instance, nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SaverWindow::proc));
     ShowWindow(hwnd_, SW_SHOW);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <span>
+#include <string>
 
 #include "platform/win32/frame_buffer.h"
 #include "ui/session.h"
@@ -14,7 +15,7 @@ namespace zp::win32 {
 // foreground to another program ends the run.
 class SaverWindow {
 public:
-    SaverWindow(HINSTANCE instance, Session& session, int width, int height, bool topmost);
+    SaverWindow(HINSTANCE instance, Session& session, const std::string& caption, int width, int height, bool topmost);
     SaverWindow(const SaverWindow&) = delete;
     SaverWindow& operator=(const SaverWindow&) = delete;
 

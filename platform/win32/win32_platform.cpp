@@ -203,12 +203,12 @@ void Win32Platform::picturesArrived() {
     PostThreadMessageW(thread_, WM_NULL, 0, 0);
 }
 
-void Win32Platform::showSaverWindow(int width, int height, bool stayOnTop) {
+void Win32Platform::showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) {
     if (preview())
         preview_ = std::make_unique<PreviewWindow>(instance_, reinterpret_cast<HWND>(request_.window), width, height,
                                                    [this] { end(0); });
     else
-        saver_ = std::make_unique<SaverWindow>(instance_, *session_, width, height, stayOnTop);
+        saver_ = std::make_unique<SaverWindow>(instance_, *session_, caption, width, height, stayOnTop);
 }
 
 void Win32Platform::present(const Image& frame, std::span<const Rect> damage) {

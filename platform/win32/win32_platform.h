@@ -36,7 +36,7 @@ public:
     PictureDecoder pictureDecoder() override;
     bool loadsInBackground() override { return true; }
     void picturesArrived() override;
-    void showSaverWindow(int width, int height, bool stayOnTop) override;
+    void showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) override;
     void present(const Image& frame, std::span<const Rect> damage) override;
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;

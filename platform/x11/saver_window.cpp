@@ -40,7 +40,8 @@ constexpr int kGrabTries = 100;
 
 }  // namespace
 
-SaverWindow::SaverWindow(Input input, QPoint toPrimary) : input_(std::move(input)), toPrimary_(toPrimary) {
+SaverWindow::SaverWindow(Input input, QPoint toPrimary, const QString& title)
+    : input_(std::move(input)), toPrimary_(toPrimary) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -48,7 +49,7 @@ SaverWindow::SaverWindow(Input input, QPoint toPrimary) : input_(std::move(input
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    setWindowTitle(QStringLiteral("Form1"));
+    setWindowTitle(title);
 }
 
 SaverWindow::~SaverWindow() = default;

@@ -28,7 +28,7 @@ public:
     };
 
     // `toPrimary` is added to this window's own positions to give the primary window's.
-    SaverWindow(Input input, QPoint toPrimary);
+    SaverWindow(Input input, QPoint toPrimary, const QString& title);
     ~SaverWindow() override;
 
     // Covers `geometry` (logical pixels) as a top-level window above the others, and takes
