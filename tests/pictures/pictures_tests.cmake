@@ -3,6 +3,7 @@
 add_executable(zp_pictures_tests
   ${CMAKE_CURRENT_LIST_DIR}/bmp_rle_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bundled_pictures_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gif_codec_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picture_encoders_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_files.cpp
