@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "platform/headless/headless_platform.h"
+#include "program/program_events.h"
 #include "startup/form1.h"
-#include "startup/program_events.h"
 
 namespace {
 

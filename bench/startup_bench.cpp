@@ -18,7 +18,7 @@
 
 #include "bench/bench_pictures.h"
 #include "platform/headless/headless_platform.h"
-#include "startup/program_events.h"
+#include "program/program_events.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 # The core in two layers, each a library with an include root of its own, so a layer sees
 # only the headers of the layers it links:
 #   zp_forms    ui/: windows, controls, the session, the compositor; knows no program
-#   zp_program  startup/, animation/, settings/: the saver's handlers, built on zp_forms
+#   zp_program  program/, startup/, animation/, settings/: the event table and the saver's
+#               handlers, built on zp_forms
 # The program build and the fuzz build (fuzz/CMakeLists.txt) both take the core from here.
 # ZP_ROOT is the source tree.
 
@@ -27,7 +28,7 @@ set(zp_forms_sources
   ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
   ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/session.cpp ui/trace.cpp ui/window.cpp)
 set(zp_program_sources
-  startup/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
+  program/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
   settings/form2_description.cpp settings/form2_events.cpp settings/settings_location.cpp settings/speed_file.cpp)
 # What each system does its own way with files (ui/system_files.h).
@@ -44,7 +45,7 @@ zp_include_root(zp_forms PUBLIC ui)
 
 # The program's handlers take the forms layer's types, so its users see that layer too.
 add_library(zp_program STATIC ${zp_program_sources})
-zp_include_root(zp_program PUBLIC startup animation settings)
+zp_include_root(zp_program PUBLIC program startup animation settings)
 target_link_libraries(zp_program PUBLIC zp_forms)
 
 # GCC 12 warns wrongly about copying short strings (`"text" + std::string`, assigning a

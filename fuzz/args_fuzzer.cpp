@@ -4,9 +4,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless_platform.h"
+#include "program/program_events.h"
 #include "settings/form2.h"
 #include "startup/form1.h"
-#include "startup/program_events.h"
 
 namespace {
 

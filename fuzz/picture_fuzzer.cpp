@@ -8,8 +8,8 @@
 #include "platform/codecs/picture_codecs.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/qt/qt_image_decoder.h"
+#include "program/program_events.h"
 #include "startup/form1.h"
-#include "startup/program_events.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "ui/image_loader.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "startup/program_events.h"
+#include "program/program_events.h"
 
 namespace zp::test {
 

@@ -12,11 +12,11 @@ rule() {  # rule DESCRIPTION OUTPUT
 sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
 
 rule "ui/ includes the program or a platform" \
-  "$(sources ui | xargs grep -nE '#include "(startup|animation|settings|platform)/' || true)"
+  "$(sources ui | xargs grep -nE '#include "(program|startup|animation|settings|platform)/' || true)"
 rule "system conditionals outside platform/" \
-  "$(sources ui startup animation settings tools tests bench fuzz | xargs grep -nE '#if(def|ndef)? .*_WIN32|defined\(_WIN32\)' || true)"
+  "$(sources ui program startup animation settings tools tests bench fuzz | xargs grep -nE '#if(def|ndef)? .*_WIN32|defined\(_WIN32\)' || true)"
 rule "a platform reaches the program other than through its main.cpp" \
-  "$(sources platform | grep -v '/main\.cpp$' | xargs grep -nE '#include "(startup|animation|settings)/' || true)"
+  "$(sources platform | grep -v '/main\.cpp$' | xargs grep -nE '#include "(program|startup|animation|settings)/' || true)"
 # The program's windows, controls and variables are its own: the forms layer and the back
 # ends learn them only from the descriptions and the event table they are given.
 program_names='\b(Form1|Form2|Picture1|Timer1|FXImage|FXImage_Mask|PicBuf|PicBuf_Mask|opt_Speed|cmd_OK|cmd_Cancel|Frame1|Phase|TickInterval|MouseArmed|SpeedCode|LastMouse[XY]?|IniPath)\b|z_palto\.scr'

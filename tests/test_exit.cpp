@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "startup/program_events.h"
+#include "program/program_events.h"
 #include "tests/fixture.h"
 
 namespace zp::test {

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "startup/program_events.h"
+#include "program/program_events.h"
 #include "tests/fixture.h"
 #include "ui/image_loader.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "startup/program_events.h"
+#include "program/program_events.h"
 #include "tests/fixture.h"
 
 namespace zp::test {

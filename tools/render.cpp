@@ -10,7 +10,7 @@
 
 #include "platform/codecs/picture_encoders.h"
 #include "platform/headless/headless_platform.h"
-#include "startup/program_events.h"
+#include "program/program_events.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/posix/descriptor_limit.h"
 #include "platform/posix/process_info.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/posix/descriptor_limit.h"
-#include "platform/posix/termination_signals.h"
 #include "platform/wayland/wayland_display.h"
-#include "startup/program_events.h"
+#include "program/program_events.h"
 #include "ui/trace.h"
 
 namespace {

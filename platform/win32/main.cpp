@@ -9,7 +9,7 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
-#include "startup/program_events.h"
+#include "program/program_events.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/headless/headless_platform.h"
+#include "program/program_events.h"
 #include "settings/form2.h"
-#include "startup/program_events.h"
 #include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"

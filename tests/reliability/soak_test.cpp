@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "program/program_events.h"
 #include "startup/form1.h"
-#include "startup/program_events.h"
 #include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"

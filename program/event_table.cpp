@@ -1,7 +1,7 @@
 #include "animation/animation_events.h"
+#include "program/program_events.h"
 #include "settings/form2_events.h"
 #include "startup/form1_events.h"
-#include "startup/program_events.h"
 
 namespace zp {
 
