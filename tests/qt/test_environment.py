@@ -252,9 +252,8 @@ class Installed(DesktopCase):
         xharness.write_pictures(data)
         for way in ("bin", os.path.join("libexec", "xscreensaver")):
             with self.subTest(way):
-                p = xharness.Program(self.xs, os.path.join(prefix, way), (),
-                                     {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home})
-                self.programs.append(p)
+                p = self.started(xharness.Program(self.xs, os.path.join(prefix, way), (),
+                                                  {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home}))
                 self.assertIsNotNone(p.window("Form1"))
                 wait_until(lambda: p.elapsed() > 2.8, 4)
                 cx, cy = (800 - CENTRE_SIZE[0]) // 2, (600 - CENTRE_SIZE[1]) // 2

@@ -4,12 +4,11 @@ the program with small pictures of its own in a temporary directory for every ca
 
 import os
 import shutil
-import signal
 import sys
 import tempfile
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.case import ProgramCase  # noqa: E402
 from harness.pictures import CELL_SIZE, CENTRE_SIZE, COLOURS, MASK_EDGE, MASK_SIZE, write_pictures  # noqa: E402,F401
 from harness.processes import Started, wait_until  # noqa: E402,F401
 from harness.program import program_dir  # noqa: E402
@@ -45,7 +44,7 @@ def screenshot(xs, name, crop=None):
     (image.crop(crop) if crop else image).save(os.path.join(SHOTS, name + ".png"))
 
 
-class DesktopCase(unittest.TestCase):
+class DesktopCase(ProgramCase):
     """A test case with its own X server, runtime directory and program directory."""
 
     screen = (800, 600)
@@ -54,17 +53,16 @@ class DesktopCase(unittest.TestCase):
     def setUp(self):
         if not BIN or not os.path.exists(BIN):
             self.skipTest("ZP_QT_BIN does not name the built program")
+        super().setUp()
         self.tmp = tempfile.mkdtemp(prefix="zp-qt-")
         self.runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(self.runtime, 0o700)
         self.home = os.path.join(self.tmp, "home")
         os.mkdir(self.home)
         self.xs = Xvfb(*self.screen, extra=self.xvfb_extra)
-        self.programs = []
 
     def tearDown(self):
-        for p in self.programs:
-            p.kill()
+        self.end_programs()
         self.xs.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -77,9 +75,7 @@ class DesktopCase(unittest.TestCase):
     def start(self, directory, args=(), env=None):
         environment = {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home}
         environment.update(env or {})
-        p = Program(self.xs, directory, args, environment)
-        self.programs.append(p)
-        return p
+        return self.started(Program(self.xs, directory, args, environment))
 
     def start_saver(self, directory, args=(), env=None):
         """Starts the saver and waits until its window is up, focused and the pointer hidden."""
@@ -98,16 +94,3 @@ class DesktopCase(unittest.TestCase):
 
     def screenshot(self, name, crop=None):
         screenshot(self.xs, name, crop)
-
-    def assertEnds(self, program, within=1.0, status=None):
-        """Ends within `within` s with `status`: by default 0, or, once a termination signal
-        was sent, by that signal (re-raised after the clean-up)."""
-        if status is None:
-            status = -getattr(program, "signalled", 0)
-        code = program.wait(timeout=within)
-        self.assertIsNotNone(code, f"the program still runs {within} s later")
-        self.assertEqual(code, status, program.output())
-
-    def send_signal(self, program, sig=signal.SIGTERM):
-        program.signalled = getattr(program, "signalled", 0) or sig
-        program.proc.send_signal(sig)

@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from PIL import Image  # noqa: E402
+from harness.case import ProgramCase  # noqa: E402
 from harness.pictures import CENTRE_SIZE, COLOURS, Shot  # noqa: E402,F401
 from harness.processes import Started, die_with_the_tests, end_process, wait_until  # noqa: E402
 from harness.program import program_dir  # noqa: E402
@@ -155,7 +156,7 @@ class VirtualPointer:
         self.proc.stdout.close()
 
 
-class SwayCase(unittest.TestCase):
+class SwayCase(ProgramCase):
     """A test case with a user of its own, a headless compositor and program directories."""
 
     @classmethod
@@ -178,15 +179,15 @@ class SwayCase(unittest.TestCase):
             shutil.rmtree(cls.base, ignore_errors=True)
 
     def setUp(self):
+        super().setUp()
         self.tmp = tempfile.mkdtemp(prefix="zp-wl-")
         os.chmod(self.tmp, 0o755)
         os.chown(self.tmp, self.user.uid, self.user.gid)
-        self.savers, self.pointers = [], []
+        self.pointers = []
         self.sway = Sway(self.user, self.tmp)
 
     def tearDown(self):
-        for s in self.savers:
-            s.kill()
+        self.end_programs()
         for p in self.pointers:
             p.close()
         self.sway.close()
@@ -198,9 +199,7 @@ class SwayCase(unittest.TestCase):
         return program_dir(d, BIN, speed=speed, owner=self.user)
 
     def start(self, directory, args=(), env=None):
-        s = Saver(self.sway, directory, args, env)
-        self.savers.append(s)
-        return s
+        return self.started(Saver(self.sway, directory, args, env))
 
     def start_saver(self, directory=None, args=(), env=None):
         """Starts the saver and waits until it covers the first output in black."""
@@ -217,8 +216,3 @@ class SwayCase(unittest.TestCase):
         p = VirtualPointer(self.sway)
         self.pointers.append(p)
         return p
-
-    def assertEnds(self, saver, within=1.0, status=0):
-        code = saver.wait(within)
-        self.assertIsNotNone(code, f"the saver still runs {within} s later")
-        self.assertEqual(code, status, saver.output())
