@@ -45,5 +45,9 @@ int main(int argc, char** argv) {
         fx::writeFile(base + "-bomb-16384x2048", fx::withHeaderSize(f, small, 16384, 2048));
         fx::writeFile(base + "-half", fx::Bytes(small.begin(), small.begin() + small.size() / 2));
     }
+    // Run-length coded BMPs (runs, line ends, a jump, absolute runs) and an interlaced GIF.
+    fx::writeFile(pictures + "/bmp-rle8", fx::runLengthBmp(8, 1, 5, 3, {4, 1, 0, 0, 0, 2, 1, 1, 0, 3, 2, 3, 4, 0, 0, 1}));
+    fx::writeFile(pictures + "/bmp-rle4", fx::runLengthBmp(4, 2, 5, 2, {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1}));
+    fx::writeFile(pictures + "/gif-interlaced", fx::interlacedGif(13, 11));
     return 0;
 }

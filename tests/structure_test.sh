@@ -26,6 +26,10 @@ find_in() {  # find_in PATTERN DIR...: in the tracked files (every file where th
 }
 rule "the forms layer names a window, control or variable of the program" "$(find_in "$program_names" ui || true)"
 rule "a back end names a window, control or variable of the program" "$(find_in "$program_names" platform || true)"
+rule "the core, the headless platform, the tools or the core's tests include a Qt header" \
+  "$(sources ui startup animation settings program platform/headless platform/codecs tools tests/reliability \
+       tests/pictures tests/*.cpp tests/*.h | grep -v '^tests/pictures/picture_codecs_test\.cpp$' |
+     xargs grep -nE '#include <Q' || true)"
 rule "an include root that opens the whole tree" \
   "$(grep -rnE 'include_directories\([^)]*\$\{CMAKE_SOURCE_DIR\}\)' --include='*.cmake' --include=CMakeLists.txt . | grep -v '^./build' || true)"
 rule "a suite added through an include that may be missing" \

@@ -21,7 +21,7 @@ std::vector<std::string> asRows(const Image& image) {
             const uint32_t p = image.row(y)[x] & 0xFFFFFF;
             int index = -1;
             for (int i = 0; i < 16; ++i)
-                if (p == rleColour(i)) index = i;
+                if (p == fixtures::runLengthColour(i)) index = i;
             row += p == 0 ? '.' : index >= 0 ? "0123456789abcdef"[index] : '?';
         }
         rows.push_back(row);

@@ -179,26 +179,13 @@ TEST(PictureCodecs, DamagedFilesGiveWhatTheDesktopGives) {
     }
 }
 
-// An interlaced GIF of w x h pixels in four colours: its rows stored pass by pass.
-Bytes interlacedGif(int w, int h) {
-    std::vector<int> rows;
-    for (auto [first, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
-        for (int y = first; y < h; y += step) rows.push_back(y);
-    std::vector<uint8_t> indices;
-    for (int y : rows)
-        for (int x = 0; x < w; ++x) indices.push_back(static_cast<uint8_t>((x / 3 + y) % 4));
-    Bytes gif = encodeGif(indices, w, h, std::vector<uint32_t>{0x102030, 0xE04030, 0x30A050, 0x4060E0});
-    gif.at(13 + 12 + 9) |= 0x40;  // the frame descriptor's flags, after the screen and its table
-    return gif;
-}
-
 // A GIF cut short anywhere, in a frame of one data block or of many, interlaced or not: the
 // pixels its whole codes hold (interlaced rows standing in for those still to come), the
 // rest of the frame black, or nothing before its first data byte.
 TEST(PictureCodecs, GifsCutShortShowWhatTheDesktopShows) {
     const std::pair<const char*, Bytes> files[] = {{"40 x 30", fixtures::tinyPicture(fixtures::Format::Gif, 40, 30, 5)},
                                                    {"200 x 150", fixtures::tinyPicture(fixtures::Format::Gif, 200, 150, 5)},
-                                                   {"interlaced 30 x 21", interlacedGif(30, 21)}};
+                                                   {"interlaced 30 x 21", fixtures::interlacedGif(30, 21)}};
     for (const auto& [name, whole] : files) {
         const size_t step = whole.size() > 1000 ? 13 : 1;
         for (size_t keep = 0; keep <= whole.size(); keep += step) {

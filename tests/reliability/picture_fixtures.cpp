@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/codecs/picture_encoders.h"
 
@@ -65,6 +66,42 @@ Bytes indexedGif(int w, int h, const std::array<uint32_t, 4>& colours, const std
     Bytes bytes = encodeGif(indices, w, h, colours);
     if (bytes.empty()) throw std::runtime_error("cannot write a gif picture");
     return bytes;
+}
+
+Bytes interlacedGif(int w, int h) {
+    std::vector<uint8_t> indices;
+    for (auto [first, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+        for (int y = first; y < h; y += step)
+            for (int x = 0; x < w; ++x) indices.push_back(static_cast<uint8_t>((x / 3 + y) % 4));
+    Bytes gif = encodeGif(indices, w, h, std::vector<uint32_t>{0x102030, 0xE04030, 0x30A050, 0x4060E0});
+    if (gif.empty()) throw std::runtime_error("cannot write a gif picture");
+    gif.at(13 + 12 + 9) |= 0x40;  // the frame descriptor's flags, after the screen and its table
+    return gif;
+}
+
+Bytes runLengthBmp(int bits, int compression, int w, int h, const std::vector<uint8_t>& data, int colours) {
+    Bytes out = {'B', 'M'};
+    auto put = [&out](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t offset = 14 + 40 + 4 * static_cast<uint32_t>(colours);
+    put(offset + static_cast<uint32_t>(data.size()), 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(w), 4);
+    put(static_cast<uint32_t>(h), 4);
+    put(1, 2);
+    put(static_cast<uint32_t>(bits), 2);
+    put(static_cast<uint32_t>(compression), 4);
+    put(static_cast<uint32_t>(data.size()), 4);
+    put(0, 4);
+    put(0, 4);
+    put(static_cast<uint32_t>(colours), 4);
+    put(0, 4);
+    for (int i = 0; i < colours; ++i) put(runLengthColour(i), 4);  // blue, green, red, 0
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
 }
 
 const char* formatName(Format f) {

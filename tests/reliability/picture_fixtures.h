@@ -22,6 +22,15 @@ Bytes tinyPicture(Format f, int w, int h, uint32_t seed = 0);
 // colours[colourOf(i)].
 Bytes indexedGif(int w, int h, const std::array<uint32_t, 4>& colours, const std::function<int(int)>& colourOf);
 
+// An interlaced GIF of w x h pixels in four colours, its rows stored pass by pass.
+Bytes interlacedGif(int w, int h);
+
+// A BMP with a 40-byte info header, `colours` palette entries runLengthColour(i), the given
+// compression (1: 8 bits a pixel in runs, 2: 4 bits) and run-length data as it stands.
+Bytes runLengthBmp(int bits, int compression, int w, int h, const std::vector<uint8_t>& data, int colours = 16);
+// Never black, so pixels run-length data does not reach stand out.
+inline uint32_t runLengthColour(int i) { return uint32_t(0x20 + i) << 16 | uint32_t(0x40 + i) << 8 | uint32_t(0x60 + i); }
+
 // A picture of one colour (0xRRGGBB) in the given format ("PNG", "BMP", "JPEG" at quality
 // 100, "GIF"), as file bytes.
 std::string solidPicture(int width, int height, uint32_t rgb, const char* format = "PNG");
