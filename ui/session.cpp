@@ -1,3 +1,6 @@
+// The session: one event at a time from the platform to the program's handlers, the clock
+// of ticks and completions, pictures as they arrive, frames composed and presented, and the
+// system calls the handlers make.
 #include "ui/session.h"
 
 #include <algorithm>
@@ -236,97 +239,6 @@ void Session::afterEvent() {
     schedule(now);
 }
 
-// ---- input on the saver window ----
-
-// Top of the stacking order down, the first shown control under the point.
-Session::Hit Session::hitTest(float x, float y) const {
-    const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
-    const auto layers = window_->layers();
-    for (auto c = layers.rbegin(); c != layers.rend(); ++c) {
-        const Rect b = c->control.bounds();
-        if (c->control.Visible() && b.contains(px, py))
-            return {&*c, x - static_cast<float>(b.x), y - static_cast<float>(b.y), x, y};
-    }
-    return {nullptr, x, y, x, y};
-}
-
-Session::Target Session::targetOf(const NamedControl<FXImageControl>* hit) const {
-    if (hit) return {hit->name, hit->index};
-    if (const auto* surface = window_->background()) return {surface->name, surface->index};
-    return {window_->name(), -1};
-}
-
-void Session::raise(std::string_view control, EventKind kind, EventArgs& args) {
-    if (const EventHandler* h = events_.find(control, kind)) h->run(*this, args);
-}
-
-void Session::reportMove(const Hit& hit, int16_t button, int16_t shift) {
-    pointerSurface_ = hit;
-    Pointer = {hit.windowX, hit.windowY};
-    const Target to = targetOf(hit.control);
-    raise(to.name, EventKind::MouseMove, {.Index = to.index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
-}
-
-// As a window system does, a surface that comes or goes under a resting pointer gets a
-// mouse-move report of its own: same place, new surface.
-void Session::checkSurfaceUnderPointer() {
-    if (!pointer_ || ended_) return;
-    const Hit hit = hitTest(pointer_->first, pointer_->second);
-    if (pointerSurface_ && hit == *pointerSurface_) return;
-    reportMove(hit, 0, 0);
-}
-
-void Session::mouseMove(float x, float y, int16_t button, int16_t shift) {
-    const Turn turn(*this, [=, this] { mouseMove(x, y, button, shift); });
-    if (!turn) return;
-    if (ended_ || !saverShown_) return;
-    eventTime_ = platform_.now();
-    pointer_ = {x, y};
-    reportMove(hitTest(x, y), button, shift);
-    afterEvent();
-}
-
-void Session::mouseDown(float x, float y, int16_t button, int16_t shift) {
-    const Turn turn(*this, [=, this] { mouseDown(x, y, button, shift); });
-    if (!turn) return;
-    if (ended_ || !saverShown_) return;
-    eventTime_ = platform_.now();
-    const Hit hit = hitTest(x, y);
-    const Target to = targetOf(hit.control);
-    raise(to.name, EventKind::MouseDown, {.Index = to.index, .Button = button, .Shift = shift, .X = hit.x, .Y = hit.y});
-    afterEvent();
-}
-
-void Session::keyDown(int16_t keyCode, int16_t shift) {
-    const Turn turn(*this, [=, this] { keyDown(keyCode, shift); });
-    if (!turn) return;
-    trace("key", platform_.now());
-    if (ended_ || !saverShown_) return;
-    eventTime_ = platform_.now();
-    // The picture surface holds the focus for as long as the saver runs.
-    const Target to = targetOf(nullptr);
-    raise(to.name, EventKind::KeyDown, {.Index = to.index, .KeyCode = keyCode, .Shift = shift});
-    afterEvent();
-}
-
-void Session::windowClosing() {
-    const Turn turn(*this, [this] { windowClosing(); });
-    if (!turn) return;
-    if (ended_ || !windowLoaded_) return;
-    UnloadSaverWindow();
-    if (!windowLoaded_ && !dialogLoaded_) finish(0);
-}
-
-void Session::terminate() {
-    if (ended_) return;
-    if (!busy_) windowClosing();
-    if (ended_) return;
-    ended_ = true;
-    waiting_.clear();
-    platform_.wakeAt(-1);
-    platform_.end(0);
-}
-
 // ---- the system's calls ----
 
 int16_t Session::GetModuleHandle(std::string_view moduleName) {
@@ -365,17 +277,6 @@ void Session::UnloadSaverWindow() {
     windowLoaded_ = false;
 }
 
-void Session::LoadDialog() {
-    if (dialogLoaded_ || ended_) return;
-    static const DialogDescription none;
-    const DialogDescription& description = events_.DescribeDialog ? events_.DescribeDialog() : none;
-    DialogHost* host = this;
-    dialog_ = events_.MakeDialog ? events_.MakeDialog(description, host) : std::make_unique<Dialog>(description, host);
-    checked_.assign(dialog_->description.controls.size(), false);
-    dialogLoaded_ = true;
-    raise(dialog_->description.name, EventKind::Load, EventArgs{});
-}
-
 void Session::MsgBox(std::string_view prompt, std::string_view title) {
     if (!ended_) platform_.messageBox(title, prompt);
 }
@@ -390,98 +291,6 @@ void Session::finish(int exitStatus) {
     waiting_.clear();
     platform_.wakeAt(-1);
     platform_.end(exitStatus);
-}
-
-// ---- the dialog ----
-
-void Session::showDialog() {
-    if (!dialogLoaded_ || ended_ || dialogShown_) return;
-    platform_.showDialog(dialog_->description);
-    dialogShown_ = true;
-}
-
-void Session::focusControl(int id) {
-    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
-    if (dialog_->description.controls[id].kind == ControlKind::Frame) return;
-    focused_ = id;
-    platform_.setDialogFocus(id);
-    selectOnFocus(id);
-}
-
-bool Session::isChecked(int id) const {
-    return id >= 0 && id < static_cast<int>(checked_.size()) && checked_[id];
-}
-
-void Session::dialogFocused(int id) {
-    const Turn turn(*this, [=, this] { dialogFocused(id); });
-    if (!turn) return;
-    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
-    if (focused_ == id) return;
-    focused_ = id;
-    selectOnFocus(id);
-}
-
-// An option that gets the focus is selected, exactly as if it had been clicked.
-void Session::selectOnFocus(int id) {
-    const ControlDescription& c = dialog_->description.controls[id];
-    if (c.kind != ControlKind::OptionButton || checked_[id]) return;
-    select(id);
-    runClick(c);
-}
-
-// Option buttons form one group per container: selecting one clears the others.
-void Session::select(int id) {
-    for (int other : dialog_->description.optionGroup(id)) {
-        if (other != id && checked_[other]) {
-            checked_[other] = false;
-            platform_.setDialogChecked(other, false);
-        }
-    }
-    checked_[id] = true;
-    platform_.setDialogChecked(id, true);
-}
-
-void Session::dialogClicked(int id) {
-    const Turn turn(*this, [=, this] { dialogClicked(id); });
-    if (!turn) return;
-    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
-    click(id);
-}
-
-void Session::dialogKey(DialogKey key) {
-    const Turn turn(*this, [=, this] { dialogKey(key); });
-    if (!turn) return;
-    if (!dialogShown_ || ended_) return;
-    const DialogKeyboard::Answer answer = DialogKeyboard(dialog_->description).key(key, focused_, checked_);
-    if (answer.focus) focusControl(*answer.focus);
-    if (answer.click && !ended_) click(*answer.click);
-}
-
-void Session::runClick(const ControlDescription& c) {
-    raise(c.name, EventKind::Click, {.Index = static_cast<int16_t>(c.index)});
-}
-
-void Session::click(int id) {
-    const ControlDescription& c = dialog_->description.controls[id];
-    if (c.kind == ControlKind::OptionButton) {
-        focused_ = id;
-        selectOnFocus(id);
-    } else if (c.kind == ControlKind::PushButton) {
-        focused_ = id;
-        runClick(c);
-    }
-}
-
-void Session::dialogClosing() {
-    const Turn turn(*this, [this] { dialogClosing(); });
-    if (!turn) return;
-    if (!dialogLoaded_ || ended_) return;
-    // The close box runs none of the dialog's actions; the last window goes, and so does
-    // the program.
-    dialogLoaded_ = false;
-    ended_ = true;
-    waiting_.clear();
-    platform_.end(0);
 }
 
 }  // namespace zp
