@@ -26,6 +26,10 @@ find_in() {  # find_in PATTERN DIR...: in the tracked files (every file where th
 }
 rule "the forms layer names a window, control or variable of the program" "$(find_in "$program_names" ui || true)"
 rule "a back end names a window, control or variable of the program" "$(find_in "$program_names" platform || true)"
+# Drawing and wiring the controls is the session's and the compositor's business; the
+# program's handlers see only the controls' properties.
+rule "the program reaches the controls' drawing or wiring faces" \
+  "$(sources program startup animation settings | xargs grep -nE '#include "ui/(transition_layer|control_wiring|compositor|blend|session)\.h"' || true)"
 rule "the core, the headless platform, the tools or the core's tests include a Qt header" \
   "$(sources ui startup animation settings program platform/headless platform/codecs tools tests/reliability \
        tests/pictures tests/*.cpp tests/*.h | grep -v '^tests/pictures/picture_codecs_test\.cpp$' |

@@ -10,6 +10,7 @@
 #include "startup/form1.h"
 #include "ui/blend.h"
 #include "ui/compositor.h"
+#include "ui/control_wiring.h"
 #include "ui/transition_layer.h"
 #include "ui/window.h"
 
@@ -46,7 +47,7 @@ struct Window {
 
     explicit Window(int width, int height) {
         for (size_t i = 0; i < bottomToTop.size(); ++i) bottomToTop[i] = &window.layers()[i].control;
-        for (FXImageControl* c : bottomToTop) c->attach(&clock, &compositor);
+        for (FXImageControl* c : bottomToTop) ControlWiring::attach(*c, &clock, &compositor);
         compositor.resize(width, height);
     }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixture.h"
+#include "ui/control_wiring.h"
 #include "ui/effects.h"
 
 #include <algorithm>
@@ -222,7 +223,7 @@ TEST(Timer, AssigningTheIntervalRestartsTheCountdown) {
         int64_t eventTime() const override { return t; }
     } clock;
     Timer timer(1000);
-    timer.attach(&clock);
+    ControlWiring::attach(timer, &clock);
     timer.setEnabled(true);
     EXPECT_EQ(*timer.due(), 1000);
     clock.t = 700;

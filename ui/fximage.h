@@ -25,15 +25,6 @@ class FXImageControl {
 public:
     FxSettings settings;
 
-    void attach(const EventClock* clock, DamageSink* sink, RevealCache* reveals = nullptr) {
-        clock_ = clock;
-        sink_ = sink;
-        sharedReveals_ = reveals;
-    }
-    void setDesignRect(float left, float top, float width, float height);
-    // Shown smaller than the screen: drawn at the scaler's scale, its pictures shrunk.
-    void setScaler(PictureScaler* scaler) { scaler_ = scaler; }
-
     float Left() const { return left_; }
     float Top() const { return top_; }
     float Width() const { return static_cast<float>(width_); }
@@ -56,6 +47,15 @@ private:
     // The renderer's face, reached through TransitionLayer (ui/transition_layer.h) by the
     // session and the compositor; the program's handlers see the properties above.
     friend struct TransitionLayer;
+    // Connected and placed by the session (ui/control_wiring.h).
+    friend struct ControlWiring;
+    void attach(const EventClock* clock, DamageSink* sink, RevealCache* reveals) {
+        clock_ = clock;
+        sink_ = sink;
+        sharedReveals_ = reveals;
+    }
+    void setDesignRect(float left, float top, float width, float height);
+    void setScaler(PictureScaler* scaler) { scaler_ = scaler; }
     void finishTransition();
     // Draws the control at time t into the part `clip` of frame, over what the frame holds.
     void draw(Image& frame, const Rect& clip, int64_t t) const;

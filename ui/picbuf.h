@@ -48,7 +48,6 @@ private:
 // from the moment it arrives.
 class PicBufControl {
 public:
-    void attach(const ImageStore* store) { store_ = store; }
     void setImageHandle(int16_t handle) { handle_ = handle; }
     int16_t ImageHandle() const { return handle_; }
     float Width() const { return static_cast<float>(held()->width); }
@@ -57,6 +56,8 @@ public:
     bool loading() const { return store_ && store_->pending(handle_); }
 
 private:
+    friend struct ControlWiring;  // the session connects it to the pictures (ui/control_wiring.h)
+    void attach(const ImageStore* store) { store_ = store; }
     const zp::Picture& held() const {
         static const zp::Picture empty = std::make_shared<const Image>();
         return store_ ? store_->get(handle_) : empty;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/control_wiring.h"
 #include "ui/image_loader.h"
 #include "ui/trace.h"
 #include "ui/transition_layer.h"
@@ -50,13 +51,13 @@ void Session::start() {
     static const WindowDescription none;
     const WindowDescription& description = events_.DescribeSaverWindow ? events_.DescribeSaverWindow() : none;
     window_ = events_.MakeSaverWindow ? events_.MakeSaverWindow(description) : std::make_unique<Window>(description);
-    for (auto& t : window_->timers()) t.control.attach(this);
-    for (auto& c : window_->layers()) c.control.attach(this, &compositor_, &reveals_);
-    for (auto& b : window_->buffers()) b.control.attach(&images_);
+    for (auto& t : window_->timers()) ControlWiring::attach(t.control, this);
+    for (auto& c : window_->layers()) ControlWiring::attach(c.control, this, &compositor_, &reveals_);
+    for (auto& b : window_->buffers()) ControlWiring::attach(b.control, &images_);
     // A saver window smaller than the screen (a preview) composes at its own size.
     if (const double scale = platform_.displayScale(); scale > 0 && scale < 1) {
         scaler_ = std::make_unique<PictureScaler>(scale);
-        for (auto& c : window_->layers()) c.control.setScaler(scaler_.get());
+        for (auto& c : window_->layers()) ControlWiring::setScaler(c.control, scaler_.get());
     }
 
     App.Path = platform_.programDirectory();
@@ -184,7 +185,7 @@ void Session::deliverDue(int64_t now) {
             raise(finishing->name, EventKind::TransitionDone, EventArgs{.Index = finishing->index});
         } else {
             eventTime_ = now - due > kMaxLateMs ? now : due;
-            ticking->control.ticked(eventTime_);
+            ControlWiring::ticked(ticking->control, eventTime_);
             trace("tick", events_.TickStep ? events_.TickStep(*this) : 0, due, now);
             raise(ticking->name, EventKind::Timer, EventArgs{.Index = ticking->index});
         }

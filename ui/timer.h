@@ -22,7 +22,6 @@ public:
 class Timer {
 public:
     explicit Timer(int32_t interval = 0) : interval_(interval) {}
-    void attach(const EventClock* clock) { clock_ = clock; }
 
     int32_t Interval() const { return interval_; }
     void setInterval(int32_t ms) {
@@ -37,10 +36,14 @@ public:
     }
 
     std::optional<int64_t> due() const { return due_; }
-    // The session delivers a tick: the next one counts from the tick's own time.
-    void ticked(int64_t at) { arm(at); }
 
 private:
+    // Connected to the clock by the session, which also delivers the ticks (ui/control_wiring.h):
+    // the next one counts from the tick's own time.
+    friend struct ControlWiring;
+    void attach(const EventClock* clock) { clock_ = clock; }
+    void ticked(int64_t at) { arm(at); }
+
     int64_t now() const { return clock_ ? clock_->eventTime() : 0; }
     void arm(int64_t from) {
         if (interval_ > 0) due_ = from + interval_; else due_.reset();

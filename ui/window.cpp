@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/control_wiring.h"
+
 namespace zp {
 
 Window::Window(const WindowDescription& d) : Caption(d.caption), Width(d.width), Height(d.height), name_(d.name) {
@@ -30,7 +32,7 @@ Window::Window(const WindowDescription& d) : Caption(d.caption), Width(d.width),
         NamedControl<FXImageControl>& added = layers_.emplace_back();
         added.name = c->name;
         added.index = c->index;
-        added.control.setDesignRect(c->left, c->top, c->width, c->height);
+        ControlWiring::setDesignRect(added.control, c->left, c->top, c->width, c->height);
         added.control.settings = c->settings;
     }
     for (const auto& c : layers_) drawOrder_.push_back(&c.control);
