@@ -154,7 +154,7 @@ TEST(Blend, FourAtOnceEqualsOneByOneForEveryCoverage) {
 
 // A whole row: the vector path (runs copied, coverage looked up or computed) gives what the
 // per-pixel rule gives, for every kind of coverage table, row length and both places of
-// `under` (a copy, or the row itself).
+// `under` (a copy, or the row itself), four pixels at a time and eight.
 TEST(Blend, RowsEqualThePerPixelRule) {
     std::mt19937 rng(11);
     for (int round = 0; round < 400; ++round) {
@@ -182,11 +182,22 @@ TEST(Blend, RowsEqualThePerPixelRule) {
             const uint32_t a = cover[rank[i]];
             expected[i] = a == 255 ? src[i] : a == 0 ? under[i] : blendPixel(under[i], src[i], a);
         }
-        blendRow(dst.data(), under.data(), src.data(), rank.data(), cover, split, n);
-        ASSERT_EQ(dst, expected) << "with a copy beneath";
-        std::vector<uint32_t> inPlace = under;
-        blendRow(inPlace.data(), inPlace.data(), src.data(), rank.data(), cover, split, n);
-        ASSERT_EQ(inPlace, expected) << "over the row itself";
+        // Each way of blending this processor has: four pixels at once, and eight.
+        using Row = void (*)(uint32_t*, const uint32_t*, const uint32_t*, const uint8_t*, const uint8_t*,
+                             const CoverSplit&, int);
+        std::vector<std::pair<const char*, Row>> ways{{"four at once", blendRowWith<false>}};
+#if defined(ZP_WIDE_BLEND)
+        if (__builtin_cpu_supports("avx2")) ways.emplace_back("eight at once", blendRowWide);
+#endif
+        for (auto [way, blend] : ways) {
+            SCOPED_TRACE(way);
+            std::fill(dst.begin(), dst.end(), 0u);
+            blend(dst.data(), under.data(), src.data(), rank.data(), cover, split, n);
+            ASSERT_EQ(dst, expected) << "with a copy beneath";
+            std::vector<uint32_t> inPlace = under;
+            blend(inPlace.data(), inPlace.data(), src.data(), rank.data(), cover, split, n);
+            ASSERT_EQ(inPlace, expected) << "over the row itself";
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zp {
@@ -71,14 +71,41 @@ inline void blend16(uint32_t* dst, const uint32_t* under, const uint32_t* src, _
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * q), blend4(u, s, quads[q]));
     }
 }
+
+// blend16 eight pixels to an instruction, for processors that have them; the same results.
+#define ZP_WIDE_BLEND 1
+__attribute__((target("avx2"))) inline __m256i mixWide(__m256i s, __m256i u, __m256i w) {
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(s, w), _mm256_mullo_epi16(u, _mm256_sub_epi16(full, w)));
+    x = _mm256_add_epi16(x, half);
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline void blend16Wide(uint32_t* dst, const uint32_t* under, const uint32_t* src,
+                                                        __m128i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Each pixel's coverage in all four of its bytes.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8,
+                                            8, 8, 8, 12, 12, 12, 12);
+    for (int h = 0; h < 2; ++h) {
+        const __m256i w = _mm256_shuffle_epi8(_mm256_cvtepu8_epi32(h ? _mm_srli_si128(a, 8) : a), spread);
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + 8 * h));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * h));
+        const __m256i lo = mixWide(_mm256_unpacklo_epi8(v, zero), _mm256_unpacklo_epi8(u, zero), _mm256_unpacklo_epi8(w, zero));
+        const __m256i hi = mixWide(_mm256_unpackhi_epi8(v, zero), _mm256_unpackhi_epi8(u, zero), _mm256_unpackhi_epi8(w, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * h),
+                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
+    }
+}
 #endif
 
 // One row of a transition: dst = under blended with src by cover[rank]. `under` may be
 // dst itself. Runs of pixels that are fully the new picture or still fully the old one
 // are plain copies, told apart by their ranks alone; that is most of a row at most
 // moments of most effects.
-inline void blendRow(uint32_t* dst, const uint32_t* under, const uint32_t* src, const uint8_t* rank,
-                     const uint8_t cover[256], const CoverSplit& split, int n) {
+template <bool Wide>
+inline void blendRowWith(uint32_t* dst, const uint32_t* under, const uint32_t* src, const uint8_t* rank,
+                         const uint8_t cover[256], const CoverSplit& split, int n) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -105,6 +132,12 @@ inline void blendRow(uint32_t* dst, const uint32_t* under, const uint32_t* src, 
             for (int k = 0; k < 16; ++k) alpha[k] = cover[rank[i + k]];
             a = _mm_load_si128(reinterpret_cast<const __m128i*>(alpha));
         }
+#if defined(ZP_WIDE_BLEND)
+        if constexpr (Wide) {
+            blend16Wide(dst + i, under + i, src + i, a);
+            continue;
+        }
+#endif
         blend16(dst + i, under + i, src + i, a);
     }
 #endif
@@ -112,6 +145,24 @@ inline void blendRow(uint32_t* dst, const uint32_t* under, const uint32_t* src, 
         const uint32_t a = cover[rank[i]];
         dst[i] = a == 255 ? src[i] : a == 0 ? under[i] : blendPixel(under[i], src[i], a);
     }
+}
+
+#if defined(ZP_WIDE_BLEND)
+__attribute__((target("avx2"))) inline void blendRowWide(uint32_t* dst, const uint32_t* under, const uint32_t* src,
+                                                         const uint8_t* rank, const uint8_t cover[256],
+                                                         const CoverSplit& split, int n) {
+    blendRowWith<true>(dst, under, src, rank, cover, split, n);
+}
+#endif
+
+// The row blend for this processor: the same pixels either way.
+inline void blendRow(uint32_t* dst, const uint32_t* under, const uint32_t* src, const uint8_t* rank,
+                     const uint8_t cover[256], const CoverSplit& split, int n) {
+#if defined(ZP_WIDE_BLEND)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return blendRowWide(dst, under, src, rank, cover, split, n);
+#endif
+    blendRowWith<false>(dst, under, src, rank, cover, split, n);
 }
 
 }  // namespace zp
