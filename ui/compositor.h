@@ -5,7 +5,7 @@
 
 #include "ui/fximage.h"
 #include "ui/image.h"
-#include "ui/surface.h"
+#include "ui/damage_sink.h"
 
 namespace zp {
 

@@ -5,7 +5,7 @@
 
 #include "ui/fx_settings.h"
 #include "ui/image.h"
-#include "ui/surface.h"
+#include "ui/damage_sink.h"
 #include "ui/timer.h"
 
 namespace zp {
