@@ -156,7 +156,10 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     if (direct) decoded = QImage(reinterpret_cast<uchar*>(into), size.width(), size.height(), size.width() * 4, layout);
     if (!reader.read(&decoded) || decoded.size() != size) return false;
     if (direct && decoded.constBits() == reinterpret_cast<const uchar*>(into) && decoded.format() == layout) {
-        for (int y = 0; y < size.height(); ++y) convertRow(decoded, y, into + static_cast<size_t>(y) * size.width());
+        // Qt's RGB32 rows are 0xFFRRGGBB as they stand; only pixels with alpha are made
+        // opaque, in a second pass over the picture.
+        if (layout != QImage::Format_RGB32)
+            for (int y = 0; y < size.height(); ++y) convertRow(decoded, y, into + static_cast<size_t>(y) * size.width());
         return true;
     }
     return copyInto(decoded, turn, into);
