@@ -1,6 +1,8 @@
 // z_palto: the screen saver on the Linux desktop (Qt 6 Widgets).
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +117,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("z_palto"));
     QApplication::setQuitOnLastWindowClosed(false);
 #ifdef ZP_HAVE_ICON
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/z_palto/Z_Palto.png")));
+    // Read as the PNG it is: an icon made from the file's name would first load and ask
+    // every image plug-in installed what the file is, on the way to covering the screen.
+    QImageReader icon(QStringLiteral(":/z_palto/Z_Palto.png"), "png");
+    icon.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
     const int status = platform.run(zp::ProgramEvents());

@@ -5,7 +5,9 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "ui/image_loader.h"
@@ -34,6 +36,21 @@ protected:
 private:
     PictureFile& file_;
 };
+
+// The format by the file's first bytes, so that only Qt's reader for it is used: finding
+// the format by content would load every image plug-in installed to ask each of them.
+QByteArray formatOf(PictureFile& file) {
+    const auto head = file.read(0, 8);
+    if (!head) return {};
+    auto startsWith = [&](std::initializer_list<uint8_t> signature) {
+        return head->size() >= signature.size() && std::equal(signature.begin(), signature.end(), head->begin());
+    };
+    if (startsWith({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return "png";
+    if (startsWith({0xFF, 0xD8})) return "jpeg";
+    if (startsWith({'G', 'I', 'F', '8'})) return "gif";
+    if (startsWith({'B', 'M'})) return "bmp";
+    return {};
+}
 
 uint32_t le(std::span<const uint8_t> b, size_t at, int n) {
     uint32_t v = 0;
@@ -127,13 +144,13 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     (void)limited;
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
 
+    const QByteArray format = formatOf(file);
+    if (format.isEmpty()) return false;
     FileDevice device(file);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);  // applied below, while copying
-    const QByteArray format = reader.format();
-    if (format != "png" && format != "bmp" && format != "jpeg" && format != "gif") return false;
     if (format == "bmp") {
         const auto head = file.read(0, 64);
         if (!head || !bmpComplete(*head, file.size())) return false;
