@@ -10,7 +10,7 @@ add_executable(zp-bench-pictures bench/make_pictures.cpp)
 target_link_libraries(zp-bench-pictures PRIVATE zp_bench_pictures)
 
 add_executable(zp-bench-startup bench/startup_bench.cpp)
-target_link_libraries(zp-bench-startup PRIVATE zp_headless zp_program zp_bench_pictures Qt6::Gui)
+target_link_libraries(zp-bench-startup PRIVATE zp_headless zp_program zp_bench_pictures zp_codecs zp_qt_decoder)
 
 add_executable(zp-bench-memory bench/memory_bench.cpp)
 target_link_libraries(zp-bench-memory PRIVATE zp_headless zp_program)

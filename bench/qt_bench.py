@@ -220,11 +220,16 @@ def peer():
 # ---- start-up -------------------------------------------------------------------------
 
 def launch_figures(pics, display, runs=7):
-    """Medians over `runs` launches: launch to the first frame the X server reported shown
-    (the screen covered in black), and the session's start to the last of the eight
-    pictures decoded."""
-    covered, decoded = [], []
+    """Over `runs` launches: launch to the first frame the X server reported shown (the
+    screen covered in black), and the session's start to the last of the eight pictures
+    decoded, each beside its baseline taken just before it (a machine shared with other
+    work drifts between a set of baselines and a set of launches taken apart): decoding the
+    eight alone in a fresh process, as the program decodes them. Lists of the figures."""
+    covered, decoded, cold = [], [], []
     for _ in range(runs):
+        if os.listdir(pics):
+            cold.append(float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-cold", pics],
+                                             check=True, capture_output=True, text=True).stdout))
         with Saver(PROGRAM, pics, display, speed="2") as s:
             first = s.wait_for("shown", 1)[0]
             covered.append((first[0] * 1000 - s.launched_ns) / 1e6)
@@ -234,7 +239,11 @@ def launch_figures(pics, display, runs=7):
                 arrived = s.wait_for("picture", 8)
                 started = s.wait_for("start", 1)[0]
                 decoded.append((arrived[-1][0] - started[0]) / 1e3)
-    return statistics.median(covered), statistics.median(decoded) if decoded else 0.0
+    return covered, decoded, cold
+
+
+def spread(values):
+    return f"{min(values):.1f}-{max(values):.1f}"
 
 
 def startup():
@@ -245,18 +254,18 @@ def startup():
             # the window.
             empty = os.path.join(WORK, "no-pictures")
             os.makedirs(empty, exist_ok=True)
-            bare, _ = launch_figures(empty, x.display)
+            bare_runs, _, _ = launch_figures(empty, x.display)
+            bare = statistics.median(bare_runs)
             line(f"startup Qt/Xvfb {size} with no pictures at all: launch to the screen covered in black "
-                 f"{bare:6.1f} ms (median of 7)")
+                 f"{bare:6.1f} ms (median of 7, {spread(bare_runs)})")
             for fmt in ("PNG", "JPEG"):
                 pics = pictures(size, fmt, "full")
-                cold = statistics.median(
-                    float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-cold", pics], check=True,
-                                         capture_output=True, text=True).stdout) for _ in range(7))
-                covered, decoded = launch_figures(pics, x.display)
-                line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {covered:6.1f} ms  ratio "
-                     f"{covered / bare:.2f} to no pictures (goal <= 1.25)  |  start to all eight decoded "
-                     f"{decoded:6.1f} ms, decoding them alone on one thread in a fresh process {cold:6.1f} ms  "
+                covered_runs, decoded_runs, cold_runs = launch_figures(pics, x.display)
+                covered, decoded, cold = (statistics.median(v) for v in (covered_runs, decoded_runs, cold_runs))
+                line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {covered:6.1f} ms "
+                     f"({spread(covered_runs)})  ratio {covered / bare:.2f} to no pictures (goal <= 1.25)  |  "
+                     f"start to all eight decoded {decoded:6.1f} ms ({spread(decoded_runs)}), decoding them alone "
+                     f"on the program's loading thread in a fresh process {cold:6.1f} ms ({spread(cold_runs)})  "
                      f"ratio {decoded / cold:.2f} (goal <= 1.1)")
 
 
