@@ -133,6 +133,27 @@ TEST(CompositorProperty, EveryFrameEqualsTheFrameDrawnFromScratch) {
 }
 
 #if defined(__SSE2__)
+// Every channel value under every channel value at every coverage: the vector division
+// by 255 must round as the per-pixel rule does everywhere, not only where random pixels fall.
+TEST(Blend, FourAtOnceEqualsOneByOneForEveryChannelValue) {
+    auto gray = [](uint32_t v) { return 0xFF000000u | v << 16 | v << 8 | v; };
+    for (uint32_t a = 0; a < 256; ++a) {
+        const __m128i cover = _mm_set1_epi8(static_cast<char>(a));
+        for (uint32_t s = 0; s < 256; ++s) {
+            for (uint32_t u = 0; u < 256; u += 4) {
+                alignas(16) uint32_t under[4], src[4], got[4];
+                for (uint32_t k = 0; k < 4; ++k) { under[k] = gray(u + k); src[k] = gray(s); }
+                _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                                blend4(_mm_load_si128(reinterpret_cast<const __m128i*>(under)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(src)), cover));
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(got[k], blendPixel(under[k], src[k], a)) << "coverage " << a << ", under " << u + k
+                                                                         << ", new " << s;
+            }
+        }
+    }
+}
+
 TEST(Blend, FourAtOnceEqualsOneByOneForEveryCoverage) {
     std::mt19937 rng(7);
     for (int a = 0; a < 256; ++a) {
@@ -189,6 +210,22 @@ TEST(Blend, RowsEqualThePerPixelRule) {
 #if defined(ZP_WIDE_BLEND)
         if (__builtin_cpu_supports("avx2")) ways.emplace_back("eight at once", blendRowWide);
 #endif
+        // A later frame over a copy beneath: the row holds the blend at an earlier table
+        // that differs from this one only within [low, high], and only those ranks are
+        // blended again; the row must come out as if blended whole.
+        const int low = std::uniform_int_distribution<int>(0, 255)(rng);
+        const int high = std::uniform_int_distribution<int>(low, 255)(rng);
+        uint8_t earlier[256];
+        std::copy(cover, cover + 256, earlier);
+        for (int r = low; r <= high; ++r) earlier[r] = static_cast<uint8_t>(rng());
+        std::vector<uint32_t> earlierRow(n);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t a = earlier[rank[i]];
+            earlierRow[i] = a == 255 ? src[i] : a == 0 ? under[i] : blendPixel(under[i], src[i], a);
+        }
+        CoverSplit moved = split;
+        moved.movedLow = low;
+        moved.movedHigh = high;
         for (auto [way, blend] : ways) {
             SCOPED_TRACE(way);
             std::fill(dst.begin(), dst.end(), 0u);
@@ -197,6 +234,9 @@ TEST(Blend, RowsEqualThePerPixelRule) {
             std::vector<uint32_t> inPlace = under;
             blend(inPlace.data(), inPlace.data(), src.data(), rank.data(), cover, split, n);
             ASSERT_EQ(inPlace, expected) << "over the row itself";
+            std::vector<uint32_t> later = earlierRow;
+            blend(later.data(), under.data(), src.data(), rank.data(), cover, moved, n);
+            ASSERT_EQ(later, expected) << "only the ranks " << low << " to " << high << " blended again";
         }
     }
 }

@@ -11,7 +11,8 @@ namespace zp {
 
 // dst = dst * (1 - a) + src * a per channel, a = cover[rank] / 255; opaque result.
 // (x + (x >> 8)) >> 8 with x = v * 255 + 128 is exactly v, so a of 0 and 255 give the two
-// pictures unchanged.
+// pictures unchanged. For x below 65536 it equals (x * 257) >> 16, which the vector paths
+// take in one high-half multiply.
 inline uint32_t blendPixel(uint32_t dst, uint32_t src, uint32_t a) {
     const uint32_t na = 255 - a;
     uint32_t rb = (src & 0xFF00FF) * a + (dst & 0xFF00FF) * na + 0x800080;
@@ -29,6 +30,9 @@ struct CoverSplit {
     int full = -1;   // -1: no rank is complete yet
     int none = 256;  // 256: every rank has begun
     int unitStart = -1;
+    // Ranks outside [movedLow, movedHigh] show what the row already holds (their coverage
+    // has not moved since the row was last blended from the same pictures): left as they are.
+    int movedLow = 0, movedHigh = 255;
 };
 
 inline CoverSplit splitCover(const uint8_t cover[256]) {
@@ -52,8 +56,7 @@ inline __m128i blend4(__m128i under, __m128i src, __m128i a) {
     const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
     auto mix = [&](__m128i s, __m128i u, __m128i w) {
         __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, w), _mm_mullo_epi16(u, _mm_sub_epi16(full, w)));
-        x = _mm_add_epi16(x, half);
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        return _mm_mulhi_epu16(_mm_add_epi16(x, half), _mm_set1_epi16(257));
     };
     const __m128i lo = mix(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi8(a, zero));
     const __m128i hi = mix(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi8(a, zero));
@@ -77,8 +80,7 @@ inline void blend16(uint32_t* dst, const uint32_t* under, const uint32_t* src, _
 __attribute__((target("avx2"))) inline __m256i mixWide(__m256i s, __m256i u, __m256i w) {
     const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
     __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(s, w), _mm256_mullo_epi16(u, _mm256_sub_epi16(full, w)));
-    x = _mm256_add_epi16(x, half);
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, half), _mm256_set1_epi16(257));
 }
 
 __attribute__((target("avx2"))) inline void blend16Wide(uint32_t* dst, const uint32_t* under, const uint32_t* src,
@@ -114,8 +116,16 @@ inline void blendRowWith(uint32_t* dst, const uint32_t* under, const uint32_t* s
     // clamp(unitStart - r, 0, 255) = (min(unitStart, 255) - (r - max(unitStart - 255, 0))), saturated
     const __m128i unitTop = _mm_set1_epi8(static_cast<char>(std::clamp(split.unitStart, 0, 255)));
     const __m128i unitShift = _mm_set1_epi8(static_cast<char>(std::clamp(split.unitStart - 255, 0, 255)));
+    // r - movedLow, wrapped, is past movedHigh - movedLow exactly for the ranks that did not move.
+    const bool skips = split.movedLow > 0 || split.movedHigh < 255;
+    const __m128i movedLow = _mm_set1_epi8(static_cast<char>(split.movedLow));
+    const __m128i pastMoved = _mm_set1_epi8(static_cast<char>(std::min(split.movedHigh - split.movedLow + 1, 255)));
     for (; i + 16 <= n; i += 16) {
         const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank + i));
+        if (skips) {
+            const __m128i d = _mm_sub_epi8(r, movedLow);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, pastMoved), d)) == 0xFFFF) continue;
+        }
         if (split.full >= 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(r, full), zero)) == 0xFFFF) {
             std::memcpy(dst + i, src + i, 16 * sizeof(uint32_t));
             continue;
@@ -142,6 +152,7 @@ inline void blendRowWith(uint32_t* dst, const uint32_t* under, const uint32_t* s
     }
 #endif
     for (; i < n; ++i) {
+        if (rank[i] < split.movedLow || rank[i] > split.movedHigh) continue;
         const uint32_t a = cover[rank[i]];
         dst[i] = a == 255 ? src[i] : a == 0 ? under[i] : blendPixel(under[i], src[i], a);
     }

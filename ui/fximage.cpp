@@ -137,7 +137,11 @@ void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, 
     if (low == 256) return;
     while (cover[high] == shown[high]) --high;
     std::memcpy(shown, cover, 256);
-    const CoverSplit split = splitCover(cover);
+    // The frame still holds the last blend over the same copy beneath, so within a moved block
+    // the ranks outside [low, high] are already right and are left alone.
+    CoverSplit split = splitCover(cover);
+    split.movedLow = low;
+    split.movedHigh = high;
     const RevealMap& m = *reveal_;
     constexpr int bw = RevealMap::kBlockWidth, bh = RevealMap::kBlockHeight;
     // In the picture's own coordinates, where the map's blocks lie.
