@@ -153,6 +153,22 @@ TEST(PictureCodecs, WritesPngByteForByteAsTheDesktopDid) {
     }
 }
 
+// Formats Qt reads but the saver does not take give nothing from either decoder, and so does
+// a file whose first bytes name one format while the rest is another.
+TEST(PictureCodecs, OnlyPngBmpJpegAndGifAreTaken) {
+    const QImage picture = pattern(13, 7, QImage::Format_RGB32);
+    for (const char* format : {"PPM", "XBM", "XPM", "TIFF", "WEBP", "ICO"}) {
+        SCOPED_TRACE(format);
+        const Bytes bytes = encoded(picture, format);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_FALSE(expectSameAsDesktop(bytes));
+    }
+    Bytes jpegHeadOnPng = encoded(picture, "PNG");
+    jpegHeadOnPng[0] = 0xFF;
+    jpegHeadOnPng[1] = 0xD8;
+    EXPECT_FALSE(expectSameAsDesktop(jpegHeadOnPng));
+}
+
 // Cut short or garbled: both give the same picture, or nothing. A garbled GIF gives a picture
 // of the same size from both, with the same pixels up to the first code its table does not
 // hold; past it each decoder makes its own guess.
