@@ -119,7 +119,7 @@ def report_frames(size, trace, samples):
              f"in {t.span * 1000:.0f} ms = {len(t.shown) / t.span:5.1f} fps  CPU per frame: z_palto {t.cpu:6.2f} ms, "
              f"X server {t.server:6.2f} ms  |  memcpy of the changed {t.changed / 1e6:.2f} MB in the same process "
              f"{t.copy:.3f} ms  ratio {t.cpu / t.copy:.1f}, with the X server {(t.cpu + t.server) / t.copy:.1f}  "
-             f"(goal <= 3)")
+             f"(goal <= 3; the X server's share alone {t.server / t.copy:.1f})")
 
 
 # ---- memory, beside the peer ----------------------------------------------------------
