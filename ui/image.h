@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "ui/large_buffers.h"
+
 namespace zp {
 
 // Leaves the elements of a vector uninitialised when it grows: a picture's buffer is
@@ -28,11 +30,15 @@ struct UninitialisedAllocator {
     UninitialisedAllocator select_on_container_copy_construction() const { return {}; }
 
     T* allocate(size_t n) {
-        return memory ? static_cast<T*>(memory->allocate(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
+        if (memory) return static_cast<T*>(memory->allocate(n * sizeof(T), alignof(T)));
+        T* p = std::allocator<T>().allocate(n);
+        if (n * sizeof(T) >= LargeBuffers::kLeastBytes) LargeBuffers::all().add(p, n * sizeof(T));
+        return p;
     }
     void deallocate(T* p, size_t n) noexcept {
-        if (memory) memory->deallocate(p, n * sizeof(T), alignof(T));
-        else std::allocator<T>().deallocate(p, n);
+        if (memory) return memory->deallocate(p, n * sizeof(T), alignof(T));
+        if (n * sizeof(T) >= LargeBuffers::kLeastBytes) LargeBuffers::all().remove(p);
+        std::allocator<T>().deallocate(p, n);
     }
     template <class U>
     void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }

@@ -13,6 +13,7 @@
 
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/process_info.h"
+#include "platform/posix/page_release.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
     // process by that very signal, as the sender expects.
     const int signal = zp::qt::TerminationSignals::received();
     zp::trace("exit", signal ? -signal : status);
+    // Most of ending is the system freeing the process's pages on one thread; the pictures'
+    // go first, on several.
+    zp::qt::releaseLargeBufferPages();
     zp::qt::TerminationSignals::endByReceivedSignal();
     // The windows are gone from the screen and the pointer is back, so the process ends as
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),

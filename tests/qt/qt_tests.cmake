@@ -1,8 +1,10 @@
 # The Qt platform's own pieces that need no display, as unit tests.
 add_executable(zp_qt_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/fitted_frame_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_release_test.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/page_release.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
-zp_include_root(zp_qt_unit_tests PRIVATE platform/qt)
+zp_include_root(zp_qt_unit_tests PRIVATE platform/qt platform/posix)
 target_link_libraries(zp_qt_unit_tests PRIVATE zp_forms GTest::gtest)
 gtest_discover_tests(zp_qt_unit_tests DISCOVERY_MODE PRE_TEST)
 
