@@ -36,7 +36,8 @@ protected:
         size_t done = 0;
         int64_t at = pos();
         while (done < want) {
-            if (want - done >= window_.size()) return static_cast<qint64>(done + file_.readAt(at, data + done, want - done));
+            if (want - done >= window_.size())  // a large read goes to the file directly
+                return static_cast<qint64>(done + file_.readAt(at, data + done, want - done));
             if (at < windowAt_ || at >= windowAt_ + static_cast<int64_t>(windowLength_)) {
                 windowAt_ = at;
                 windowLength_ = file_.readAt(at, window_.data(), window_.size());
@@ -199,7 +200,8 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
         // Qt's RGB32 rows are 0xFFRRGGBB as they stand; only pixels with alpha are made
         // opaque, in a second pass over the picture.
         if (layout != QImage::Format_RGB32)
-            for (int y = 0; y < size.height(); ++y) convertRow(decoded, y, into + static_cast<size_t>(y) * size.width());
+            for (int y = 0; y < size.height(); ++y)
+                convertRow(decoded, y, into + static_cast<size_t>(y) * size.width());
         return true;
     }
     return copyInto(decoded, turn, into);
