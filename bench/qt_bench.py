@@ -219,54 +219,61 @@ def peer():
 
 # ---- start-up -------------------------------------------------------------------------
 
-def launch_figures(pics, display, runs=7):
-    """Over `runs` launches: launch to the first frame the X server reported shown (the
-    screen covered in black), and the session's start to the last of the eight pictures
-    decoded, each beside its baseline taken just before it (a machine shared with other
-    work drifts between a set of baselines and a set of launches taken apart): decoding the
-    eight alone in a fresh process, as the program decodes them. Lists of the figures."""
-    covered, decoded, cold = [], [], []
-    for _ in range(runs):
-        if os.listdir(pics):
-            cold.append(float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-cold", pics],
-                                             check=True, capture_output=True, text=True).stdout))
-        with Saver(PROGRAM, pics, display, speed="2") as s:
-            first = s.wait_for("shown", 1)[0]
-            covered.append((first[0] * 1000 - s.launched_ns) / 1e6)
-            if os.listdir(pics):
-                # From the session's start, when the loading begins, as the baseline
-                # measures decoding alone without starting a process.
-                arrived = s.wait_for("picture", 8)
-                started = s.wait_for("start", 1)[0]
-                decoded.append((arrived[-1][0] - started[0]) / 1e3)
-    return covered, decoded, cold
+def launch(pics, display):
+    """One launch: from launch to the first frame the X server reported shown (the screen
+    covered in black), and, with pictures, from the session's start (when the loading
+    begins, as the baseline measures decoding alone without starting a process) to the last
+    of the eight pictures decoded."""
+    with Saver(PROGRAM, pics, display, speed="2") as s:
+        first = s.wait_for("shown", 1)[0]
+        covered = (first[0] * 1000 - s.launched_ns) / 1e6
+        if not os.listdir(pics):
+            return covered, None
+        arrived = s.wait_for("picture", 8)
+        started = s.wait_for("start", 1)[0]
+        return covered, (arrived[-1][0] - started[0]) / 1e3
+
+
+def decode_cold(pics):
+    """The eight decoded alone in a fresh process, as the program decodes them, in ms."""
+    return float(subprocess.run([os.path.join(BIN, "zp-bench-startup"), "--decode-cold", pics], check=True,
+                                capture_output=True, text=True).stdout)
 
 
 def spread(values):
     return f"{min(values):.1f}-{max(values):.1f}"
 
 
-def startup():
+def startup(runs=7):
     for size in ("1920x1080", "3840x2160"):
         w, h = (int(v) for v in size.split("x"))
         with Xvfb(w, h) as x:
-            # What starting costs without any picture to decode: the toolkit, the X connection,
-            # the window.
+            # What starting costs without any picture to decode (the toolkit, the X connection,
+            # the window), and each figure beside its baseline: the rounds take one of each in
+            # turn, so that a machine shared with other work, whose speed drifts, meets them
+            # alike.
             empty = os.path.join(WORK, "no-pictures")
             os.makedirs(empty, exist_ok=True)
-            bare_runs, _, _ = launch_figures(empty, x.display)
-            bare = statistics.median(bare_runs)
+            sets = {fmt: pictures(size, fmt, "full") for fmt in ("PNG", "JPEG")}
+            launch(empty, x.display)  # the server's first window, not counted
+            bare, covered, decoded, cold = [], {f: [] for f in sets}, {f: [] for f in sets}, {f: [] for f in sets}
+            for _ in range(runs):
+                bare.append(launch(empty, x.display)[0])
+                for fmt, pics in sets.items():
+                    cold[fmt].append(decode_cold(pics))
+                    c, d = launch(pics, x.display)
+                    covered[fmt].append(c)
+                    decoded[fmt].append(d)
+            b = statistics.median(bare)
             line(f"startup Qt/Xvfb {size} with no pictures at all: launch to the screen covered in black "
-                 f"{bare:6.1f} ms (median of 7, {spread(bare_runs)})")
-            for fmt in ("PNG", "JPEG"):
-                pics = pictures(size, fmt, "full")
-                covered_runs, decoded_runs, cold_runs = launch_figures(pics, x.display)
-                covered, decoded, cold = (statistics.median(v) for v in (covered_runs, decoded_runs, cold_runs))
-                line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {covered:6.1f} ms "
-                     f"({spread(covered_runs)})  ratio {covered / bare:.2f} to no pictures (goal <= 1.25)  |  "
-                     f"start to all eight decoded {decoded:6.1f} ms ({spread(decoded_runs)}), decoding them alone "
-                     f"on the program's loading thread in a fresh process {cold:6.1f} ms ({spread(cold_runs)})  "
-                     f"ratio {decoded / cold:.2f} (goal <= 1.1)")
+                 f"{b:6.1f} ms (median of {runs}, {spread(bare)})")
+            for fmt in sets:
+                c, d, k = (statistics.median(v[fmt]) for v in (covered, decoded, cold))
+                line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {c:6.1f} ms "
+                     f"({spread(covered[fmt])})  ratio {c / b:.2f} to no pictures (goal <= 1.25)  |  "
+                     f"start to all eight decoded {d:6.1f} ms ({spread(decoded[fmt])}), decoding them alone "
+                     f"on the program's loading thread in a fresh process {k:6.1f} ms ({spread(cold[fmt])})  "
+                     f"ratio {d / k:.2f} (goal <= 1.1)")
 
 
 # ---- exit -----------------------------------------------------------------------------

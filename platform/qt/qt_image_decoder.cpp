@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "ui/image_loader.h"
 
@@ -20,21 +21,44 @@ namespace {
 // 16-bit channels (8 bytes a pixel, as a 16-bit PNG reads) and a little over.
 constexpr int kQtAllocationLimitMiB = static_cast<int>(kMaxImagePixels * 8 / (1024 * 1024)) + 1;
 
-// The picture file as Qt's readers read it: straight from the file, at their own pace.
+// The picture file as Qt's readers read it, at their own pace, through a window read ahead:
+// the PNG reader asks for each chunk's header, data and checksum apart, a few KB at a time,
+// which straight from the file were a system call each (some 9000 for a 24 MB picture).
 class FileDevice final : public QIODevice {
 public:
-    explicit FileDevice(PictureFile& file) : file_(file) {}
+    explicit FileDevice(PictureFile& file) : file_(file), window_(kWindowBytes) {}
     bool isSequential() const override { return false; }
     qint64 size() const override { return file_.size(); }
 
 protected:
     qint64 readData(char* data, qint64 max) override {
-        return max <= 0 ? 0 : static_cast<qint64>(file_.readAt(pos(), data, static_cast<size_t>(max)));
+        const size_t want = max > 0 ? static_cast<size_t>(max) : 0;
+        size_t done = 0;
+        int64_t at = pos();
+        while (done < want) {
+            if (want - done >= window_.size())  // a large read goes to the file directly
+                return static_cast<qint64>(done + file_.readAt(at, data + done, want - done));
+            if (at < windowAt_ || at >= windowAt_ + static_cast<int64_t>(windowLength_)) {
+                windowAt_ = at;
+                windowLength_ = file_.readAt(at, window_.data(), window_.size());
+                if (windowLength_ == 0) break;
+            }
+            const size_t offset = static_cast<size_t>(at - windowAt_);
+            const size_t n = std::min(want - done, windowLength_ - offset);
+            std::memcpy(data + done, window_.data() + offset, n);
+            done += n;
+            at += static_cast<int64_t>(n);
+        }
+        return static_cast<qint64>(done);
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    static constexpr size_t kWindowBytes = 256 * 1024;
     PictureFile& file_;
+    std::vector<char> window_;
+    int64_t windowAt_ = 0;
+    size_t windowLength_ = 0;
 };
 
 // The format by the file's first bytes, so that only Qt's reader for it is used: finding
@@ -176,7 +200,8 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
         // Qt's RGB32 rows are 0xFFRRGGBB as they stand; only pixels with alpha are made
         // opaque, in a second pass over the picture.
         if (layout != QImage::Format_RGB32)
-            for (int y = 0; y < size.height(); ++y) convertRow(decoded, y, into + static_cast<size_t>(y) * size.width());
+            for (int y = 0; y < size.height(); ++y)
+                convertRow(decoded, y, into + static_cast<size_t>(y) * size.width());
         return true;
     }
     return copyInto(decoded, turn, into);

@@ -153,6 +153,27 @@ TEST(PictureCodecs, WritesPngByteForByteAsTheDesktopDid) {
     }
 }
 
+// Files of several hundred KB, which the desktop decoder reads through a window of the file
+// refilled many times, in reads of every size crossing its edges.
+TEST(PictureCodecs, LargeFilesDecodeWhole) {
+    QImage noise(700, 500, QImage::Format_RGB32);
+    uint32_t state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    for (const char* format : {"PNG", "JPEG", "BMP"}) {
+        SCOPED_TRACE(format);
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, format, 100));
+        ASSERT_GT(out.size(), 2 * 256 * 1024);
+        EXPECT_TRUE(expectSameAsDesktop(Bytes(out.begin(), out.end())));
+    }
+}
+
 // Formats Qt reads but the saver does not take give nothing from either decoder, and so does
 // a file whose first bytes name one format while the rest is another.
 TEST(PictureCodecs, OnlyPngBmpJpegAndGifAreTaken) {
