@@ -1,8 +1,10 @@
 """The desktop program's figures under Xvfb, each beside its baseline in the same run.
 Run by bench/run-all:  qt_bench.py BIN_DIR SECTION...  (idle frames memory peer startup exit timing)"""
 
+import atexit
 import os
 import select
+import shutil
 import statistics
 import subprocess
 import sys
@@ -18,6 +20,7 @@ from saver_harness import Saver, Xvfb  # noqa: E402
 BIN = os.path.abspath(sys.argv[1])
 PROGRAM = os.path.join(BIN, "z_palto")
 WORK = tempfile.mkdtemp(prefix="zp-bench-")
+atexit.register(shutil.rmtree, WORK, ignore_errors=True)  # its pictures run to hundreds of MB
 
 
 def pictures(size, fmt="PNG", kind="layout"):
