@@ -224,17 +224,17 @@ def peer():
 
 def launch(pics, display):
     """One launch: from launch to the first frame the X server reported shown (the screen
-    covered in black), and, with pictures, from the session's start (when the loading
-    begins, as the baseline measures decoding alone without starting a process) to the last
-    of the eight pictures decoded."""
+    covered in black), and, with pictures, from when the loading begins (once the first frame
+    is handed over; the baseline likewise measures decoding alone without starting a process)
+    to the last of the eight pictures decoded, and from the session's start to it."""
     with Saver(PROGRAM, pics, display, speed="2") as s:
         first = s.wait_for("shown", 1)[0]
         covered = (first[0] * 1000 - s.launched_ns) / 1e6
         if not os.listdir(pics):
-            return covered, None
-        arrived = s.wait_for("picture", 8)
-        started = s.wait_for("start", 1)[0]
-        return covered, (arrived[-1][0] - started[0]) / 1e3
+            return covered, None, None
+        arrived = s.wait_for("picture", 8)[-1][0]
+        loading, started = s.wait_for("loading", 1)[0][0], s.wait_for("start", 1)[0][0]
+        return covered, (arrived - loading) / 1e3, (arrived - started) / 1e3
 
 
 def decode_cold(pics):
@@ -259,22 +259,25 @@ def startup(runs=7):
             os.makedirs(empty, exist_ok=True)
             sets = {fmt: pictures(size, fmt, "full") for fmt in ("PNG", "JPEG")}
             launch(empty, x.display)  # the server's first window, not counted
-            bare, covered, decoded, cold = [], {f: [] for f in sets}, {f: [] for f in sets}, {f: [] for f in sets}
+            bare = []
+            covered, decoded, since_start, cold = ({f: [] for f in sets} for _ in range(4))
             for _ in range(runs):
                 bare.append(launch(empty, x.display)[0])
                 for fmt, pics in sets.items():
                     cold[fmt].append(decode_cold(pics))
-                    c, d = launch(pics, x.display)
+                    c, d, a = launch(pics, x.display)
                     covered[fmt].append(c)
                     decoded[fmt].append(d)
+                    since_start[fmt].append(a)
             b = statistics.median(bare)
             line(f"startup Qt/Xvfb {size} with no pictures at all: launch to the screen covered in black "
                  f"{b:6.1f} ms (median of {runs}, {spread(bare)})")
             for fmt in sets:
-                c, d, k = (statistics.median(v[fmt]) for v in (covered, decoded, cold))
+                c, d, a, k = (statistics.median(v[fmt]) for v in (covered, decoded, since_start, cold))
                 line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {c:6.1f} ms "
                      f"({spread(covered[fmt])})  ratio {c / b:.2f} to no pictures (goal <= 1.25)  |  "
-                     f"start to all eight decoded {d:6.1f} ms ({spread(decoded[fmt])}), decoding them alone "
+                     f"loading to all eight decoded {d:6.1f} ms ({spread(decoded[fmt])}; from the session's "
+                     f"start {a:6.1f} ms), decoding them alone "
                      f"on the program's loading thread in a fresh process {k:6.1f} ms ({spread(cold[fmt])})  "
                      f"ratio {d / k:.2f} (goal <= 1.1)")
 

@@ -143,6 +143,7 @@ struct PictureLoader::Shared {
     std::deque<std::pair<int16_t, std::string>> queue;
     std::vector<std::pair<int16_t, Picture>> done;
     bool running = false;
+    bool held = false;
     bool abandoned = false;
 };
 
@@ -162,7 +163,21 @@ PictureLoader::~PictureLoader() {
 void PictureLoader::load(int16_t handle, std::string path) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     shared_->queue.emplace_back(handle, std::move(path));
-    if (shared_->running) return;
+    if (!shared_->running && !shared_->held) startThread();
+}
+
+void PictureLoader::hold() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->held = true;
+}
+
+void PictureLoader::release() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->held = false;
+    if (!shared_->running && !shared_->queue.empty()) startThread();
+}
+
+void PictureLoader::startThread() {
     shared_->running = true;
     ++runningLoads;
     try {
@@ -218,7 +233,7 @@ std::vector<std::pair<int16_t, Picture>> PictureLoader::take() {
 
 bool PictureLoader::idle() const {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
-    return !shared_->running && shared_->done.empty();
+    return !shared_->running && shared_->queue.empty() && shared_->done.empty();
 }
 
 bool pictureLoadsRunning() { return runningLoads.load() > 0; }

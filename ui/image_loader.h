@@ -47,12 +47,17 @@ public:
 
     // Queues a file; its picture comes back from take() with `handle`.
     void load(int16_t handle, std::string path);
+    // While held, files are queued but the loading thread does not start: it would compete
+    // with covering the screen for the processors and memory. release() starts it.
+    void hold();
+    void release();
     std::vector<std::pair<int16_t, Picture>> take();
     bool idle() const;
 
 private:
     struct Shared;
     static void run(std::shared_ptr<Shared> shared);
+    void startThread();  // with the mutex held, the queue not empty and no thread running
     std::shared_ptr<Shared> shared_;
 };
 

@@ -71,6 +71,18 @@ void Session::start() {
 
     windowLoaded_ = true;
     eventTime_ = platform_.now();
+    // The pictures the load handling asks for are decoded once the screen is covered: until
+    // the first frame is handed over, the loading would only slow the covering down.
+    holdLoads_ = true;
+    const struct ReleaseLoads {
+        Session& s;
+        ~ReleaseLoads() {
+            s.holdLoads_ = false;
+            if (!s.loader_) return;
+            trace("loading");
+            s.loader_->release();
+        }
+    } releaseLoads{*this};
     raiseWindow(EventKind::Load);
     if (ended_ || !windowLoaded_) return;
     laidOutFor_ = window_->layoutSizes();
@@ -262,8 +274,10 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     if (!platform_.loadsInBackground()) return images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
     const int16_t handle = images_.reserve();
     if (handle == 0) return 0;
-    if (!loader_)
+    if (!loader_) {
         loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); });
+        if (holdLoads_) loader_->hold();
+    }
     loader_->load(handle, path);
     return handle;
 }

@@ -149,6 +149,7 @@ private:
     ImageStore images_;
     PictureBudget budget_;                   // for pictures loaded on this thread
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
+    bool holdLoads_ = false;                 // while the saver window is being loaded and shown
     std::unique_ptr<Window> window_;
     std::unique_ptr<Dialog> dialog_;
     std::vector<float> laidOutFor_;          // sizes of the pictures that place controls, at the last layout

@@ -12,6 +12,8 @@ namespace zp {
 //   <steady clock in microseconds> <event> <numbers...>
 // (the steady clock is CLOCK_MONOTONIC where there is one). Events:
 //   start                       the session starts (before the pictures are loaded)
+//   loading                     the first frame has been handed over: the pictures asked
+//                               for meanwhile begin to decode in the background
 //   tick <step> <due> <now>     a tick, before its handler: the step it carries out (as the
 //                               program reports it), when it was due and when it came, in
 //                               the platform's milliseconds

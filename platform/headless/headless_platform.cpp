@@ -1,6 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
 #include "platform/codecs/picture_codecs.h"
+#include "ui/image_loader.h"
 
 #include <chrono>
 #include <thread>
@@ -65,6 +66,10 @@ int HeadlessPlatform::showCursor(bool show) {
 
 PictureDecoder HeadlessPlatform::pictureDecoder() {
     return [this](PictureFile& file, PictureSink& sink) {
+        {
+            const std::lock_guard<std::mutex> lock(decodedMutex);
+            if (presentsBeforeFirstDecode < 0) presentsBeforeFirstDecode = presents;
+        }
         // Records the size the sink was asked for, or 0 x 0 when it never was.
         struct Recording final : PictureSink {
             PictureSink& to;
@@ -101,6 +106,7 @@ void HeadlessPlatform::showSaverWindow(const std::string& caption, int width, in
 }
 
 void HeadlessPlatform::present(const Image&, std::span<const Rect> damage) {
+    if (presents == 0) loadingAtFirstPresent = pictureLoadsRunning();
     ++presents;
     lastDamage.assign(damage.begin(), damage.end());
 }

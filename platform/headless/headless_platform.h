@@ -68,6 +68,8 @@ public:
     int exitStatus = -1;  // as the program ended
     int64_t presents = 0;
     std::vector<std::pair<int, int>> decoded;  // sizes of the pictures decoded, in order
+    int64_t presentsBeforeFirstDecode = -1;    // frames handed over when the first decode began
+    bool loadingAtFirstPresent = false;        // a loading thread of this process was at work then
     std::vector<Rect> lastDamage;
     int64_t pendingWake() const { return wake_; }
     std::mutex decodedMutex;  // decodes may come from the loading thread (loadInBackground)

@@ -3,14 +3,17 @@
 // damaged files and all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
 #include "program/program_events.h"
 #include "startup/form1.h"
+#include "ui/image_loader.h"
 #include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "tests/reliability/support.h"
@@ -53,6 +56,29 @@ TEST(BackgroundLoad, GivesTheSameRunAsLoadingInPlace) {
     std::filesystem::remove(dir / "Z_Palto4.dat");
     const auto one = runHashes(dir.path(), false);
     for (int round = 0; round < 5; ++round) EXPECT_EQ(runHashes(dir.path(), true), one) << "round " << round;
+}
+
+// The screen is covered first: no picture asked for while the saver window loads begins to
+// decode before its first frame has been handed over, and then all of them arrive.
+TEST(BackgroundLoad, BeginsOnceTheFirstFrameIsHandedOver) {
+    test::TempDir dir;
+    fx::writePictureSet(dir, 60, 40, 50, 30, "1\r\n", fx::Fill::EveryFormat);
+    // Loading threads of earlier runs in this process end first.
+    for (int i = 0; i < 2000 && pictureLoadsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(pictureLoadsRunning());
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "in the background" : "in place");
+        HeadlessPlatform::Options o;
+        o.programDirectory = dir.path();
+        o.loadInBackground = background;
+        HeadlessPlatform platform(o, ProgramEvents());
+        platform.start();
+        EXPECT_FALSE(platform.loadingAtFirstPresent);
+        platform.waitForPictures();
+        EXPECT_EQ(platform.decoded.size(), 8u);
+        // Loading in place decodes inside the load handling, before any frame.
+        EXPECT_EQ(platform.presentsBeforeFirstDecode, background ? 1 : 0);
+    }
 }
 
 }  // namespace
