@@ -35,6 +35,11 @@ protected:
     ~PictureSink() = default;
 };
 
+// The formats the decoders take, as a file's first bytes name them (None: anything else,
+// or a file too short to tell).
+enum class PictureFormat { None, Png, Jpeg, Gif, Bmp };
+PictureFormat pictureFormatOf(PictureFile& file);
+
 // A platform's decoder: decodes the picture in `file` by its content into `sink` and says
 // whether every pixel was written. It may run on a thread of its own, at any time, even
 // after the platform is gone: it holds all it needs.

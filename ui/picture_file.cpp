@@ -64,6 +64,17 @@ std::optional<std::vector<uint8_t>> PictureFile::read(int64_t offset, size_t n) 
     }
 }
 
+PictureFormat pictureFormatOf(PictureFile& file) {
+    uint8_t head[8] = {};
+    if (file.readAt(0, head, sizeof head) < 4) return PictureFormat::None;
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::memcmp(head, png, 8) == 0) return PictureFormat::Png;
+    if (head[0] == 0xFF && head[1] == 0xD8) return PictureFormat::Jpeg;
+    if (std::memcmp(head, "GIF8", 4) == 0) return PictureFormat::Gif;
+    if (head[0] == 'B' && head[1] == 'M') return PictureFormat::Bmp;
+    return PictureFormat::None;
+}
+
 std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
     int64_t size = 0;
     const int fd = openRegularFile(path, kMaxImageFileBytes, size);

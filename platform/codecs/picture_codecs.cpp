@@ -1,7 +1,6 @@
 #include "platform/codecs/picture_codecs.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "platform/codecs/codec_support.h"
@@ -37,13 +36,13 @@ void placeRow(const uint32_t* row, int sy, int sw, int sh, Orientation turn, uin
 
 bool decodePicture(PictureFile& file, PictureSink& sink) {
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
-    uint8_t head[8] = {};
-    if (file.readAt(0, head, sizeof head) < 4) return false;
-    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::memcmp(head, png, 8) == 0) return codecs::decodePng(file, sink);
-    if (head[0] == 0xFF && head[1] == 0xD8) return codecs::decodeJpeg(file, sink);
-    if (std::memcmp(head, "GIF8", 4) == 0) return codecs::decodeGif(file, sink);
-    if (head[0] == 'B' && head[1] == 'M') return codecs::decodeBmp(file, sink);
+    switch (pictureFormatOf(file)) {
+        case PictureFormat::Png: return codecs::decodePng(file, sink);
+        case PictureFormat::Jpeg: return codecs::decodeJpeg(file, sink);
+        case PictureFormat::Gif: return codecs::decodeGif(file, sink);
+        case PictureFormat::Bmp: return codecs::decodeBmp(file, sink);
+        case PictureFormat::None: break;
+    }
     return false;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "ui/image_loader.h"
@@ -61,18 +60,16 @@ private:
     size_t windowLength_ = 0;
 };
 
-// The format by the file's first bytes, so that only Qt's reader for it is used: finding
-// the format by content would load every image plug-in installed to ask each of them.
-QByteArray formatOf(PictureFile& file) {
-    const auto head = file.read(0, 8);
-    if (!head) return {};
-    auto startsWith = [&](std::initializer_list<uint8_t> signature) {
-        return head->size() >= signature.size() && std::equal(signature.begin(), signature.end(), head->begin());
-    };
-    if (startsWith({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return "png";
-    if (startsWith({0xFF, 0xD8})) return "jpeg";
-    if (startsWith({'G', 'I', 'F', '8'})) return "gif";
-    if (startsWith({'B', 'M'})) return "bmp";
+// Qt's name for the file's format, so that only its reader for it is used: finding the
+// format by content would load every image plug-in installed to ask each of them.
+QByteArray qtFormatOf(PictureFile& file) {
+    switch (pictureFormatOf(file)) {
+        case PictureFormat::Png: return "png";
+        case PictureFormat::Jpeg: return "jpeg";
+        case PictureFormat::Gif: return "gif";
+        case PictureFormat::Bmp: return "bmp";
+        case PictureFormat::None: break;
+    }
     return {};
 }
 
@@ -168,7 +165,7 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     (void)limited;
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
 
-    const QByteArray format = formatOf(file);
+    const QByteArray format = qtFormatOf(file);
     if (format.isEmpty()) return false;
     FileDevice device(file);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
