@@ -96,14 +96,6 @@ Picture emptyPicture() {
 
 }  // namespace
 
-bool PictureBudget::take(int64_t bytes) {
-    int64_t left = left_.load();
-    do {
-        if (left < bytes) return false;
-    } while (!left_.compare_exchange_weak(left, left - bytes));
-    return true;
-}
-
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget) {
     try {
         const std::unique_ptr<PictureFile> file = openPictureFile(path);
@@ -139,7 +131,7 @@ struct PictureLoader::Shared {
     std::mutex mutex;
     PictureDecoder decoder;
     std::function<void()> arrived;
-    PictureBudget budget;
+    std::shared_ptr<PictureBudget> budget;
     std::deque<std::pair<int16_t, std::string>> queue;
     std::vector<std::pair<int16_t, Picture>> done;
     bool running = false;
@@ -147,8 +139,10 @@ struct PictureLoader::Shared {
     bool abandoned = false;
 };
 
-PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived)
+PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived,
+                             std::shared_ptr<PictureBudget> budget)
     : shared_(std::make_shared<Shared>()) {
+    shared_->budget = budget ? std::move(budget) : std::make_shared<PictureBudget>();
     shared_->decoder = std::move(decoder);
     shared_->arrived = std::move(arrived);
 }
@@ -207,7 +201,7 @@ void PictureLoader::run(std::shared_ptr<Shared> shared) {
             job = std::move(shared->queue.front());
             shared->queue.pop_front();
         }
-        Picture p = loadPicture(shared->decoder, job.second, shared->budget);
+        Picture p = loadPicture(shared->decoder, job.second, *shared->budget);
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {
             shared->running = false;

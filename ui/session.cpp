@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "ui/control_wiring.h"
@@ -55,6 +56,8 @@ void Session::start() {
     const WindowDescription& description = events_.DescribeSaverWindow ? events_.DescribeSaverWindow() : none;
     window_ = events_.MakeSaverWindow ? events_.MakeSaverWindow(description) : std::make_unique<Window>(description);
     for (auto& t : window_->timers()) ControlWiring::attach(t.control, this);
+    reveals_.setBudget(budget_.get());
+    compositor_.setBudget(budget_.get());
     for (auto& c : window_->layers()) ControlWiring::attach(c.control, this, &compositor_, &reveals_);
     for (auto& b : window_->buffers()) ControlWiring::attach(b.control, &images_);
     // A saver window smaller than the screen (a preview) composes at its own size.
@@ -89,10 +92,18 @@ void Session::start() {
 
     // Run mode: the load handling has returned, so the window shows.
     const auto [w, h] = saverWindowSize();
-    compositor_.resize(w, h, platform_.frameMemory());
+    if (!makeFrame(w, h)) return;
     platform_.showSaverWindow(window_->Caption, w, h, window_->TopMost);
     saverShown_ = true;
     afterEvent();
+}
+
+// Without the memory for its frame the saver cannot cover the screen: it says so and ends.
+bool Session::makeFrame(int width, int height) {
+    if (compositor_.resize(width, height, platform_.frameMemory())) return true;
+    std::fprintf(stderr, "z_palto: no memory for a frame of %d x %d pixels to cover the screen with\n", width, height);
+    finish(1);
+    return false;
 }
 
 void Session::readScreenMetrics() {
@@ -123,7 +134,7 @@ void Session::screenResized() {
     if (ended_) return;
     const auto [w, h] = saverWindowSize();
     platform_.frameWillChange();
-    compositor_.resize(w, h, platform_.frameMemory());
+    if (!makeFrame(w, h)) return;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
     afterEvent();
@@ -211,7 +222,7 @@ void Session::render(int64_t t) {
     if (!saverShown_ || ended_) return;
     const auto layers = window_->layers();
     for (auto c = layers.rbegin(); c != layers.rend(); ++c)
-        if (c->control.Visible() && c->control.transitioning()) compositor_.animate(c->control.bounds());
+        if (c->control.Visible() && c->control.blending()) compositor_.animate(c->control.bounds());
     if (!compositor_.dirty()) return;
     platform_.frameWillChange();
     const std::vector<Rect> rects = compositor_.compose(window_->bottomToTop(), t);
@@ -235,7 +246,7 @@ void Session::schedule(int64_t now) {
     for (const auto& c : window_->layers()) {
         if (!c.control.transitioning()) continue;
         next = std::min(next, c.control.transitionEnd());
-        animating |= c.control.Visible();
+        animating |= c.control.Visible() && c.control.blending();
     }
     for (auto& t : window_->timers())
         if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
@@ -271,11 +282,12 @@ int16_t Session::ShowCursor(int16_t bShow) {
 }
 
 int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
-    if (!platform_.loadsInBackground()) return images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
+    if (!platform_.loadsInBackground()) return images_.add(loadPicture(platform_.pictureDecoder(), path, *budget_));
     const int16_t handle = images_.reserve();
     if (handle == 0) return 0;
     if (!loader_) {
-        loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); });
+        loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); },
+                                                  budget_);
         if (holdLoads_) loader_->hold();
     }
     loader_->load(handle, path);

@@ -32,6 +32,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     ~Session();
+    // The memory budget this session's pictures, frame, maps and copies take from; by
+    // default one of its own. Several sessions of one process may share one. Before start().
+    void shareBudget(std::shared_ptr<PictureBudget> budget) { if (budget) budget_ = std::move(budget); }
     void start();
     void wake();  // the time asked for with Platform::wakeAt has come
     // Pictures loading in the background have arrived (Platform::picturesArrived).
@@ -128,6 +131,7 @@ private:
     };
     Target targetOf(const NamedControl<FXImageControl>* hit) const;
 
+    bool makeFrame(int width, int height);
     void readScreenMetrics();
     std::pair<int, int> saverWindowSize() const;
     Hit hitTest(float x, float y) const;
@@ -147,7 +151,7 @@ private:
     Platform& platform_;
     EventTable events_;
     ImageStore images_;
-    PictureBudget budget_;                   // for pictures loaded on this thread
+    std::shared_ptr<PictureBudget> budget_ = std::make_shared<PictureBudget>();
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
     bool holdLoads_ = false;                 // while the saver window is being loaded and shown
     std::unique_ptr<Window> window_;

@@ -31,6 +31,7 @@ public:
         std::string settingsFile;
         std::string speedForThisRun;
         double displayScale = 1;  // below 1: the saver window is a preview, smaller than the screen
+        std::shared_ptr<PictureBudget> budget;  // the session's memory budget; null: its own
     };
 
     // `program` is the program to run: its handlers, by window event (ProgramEvents()).
