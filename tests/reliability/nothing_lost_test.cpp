@@ -183,7 +183,7 @@ TEST(NothingLost, NoFileInTheSettingsFilesPlace) {
 // files of that form.
 TEST(NothingLost, StaleTemporariesGoWithTheNextOk) {
     TempDir dir;
-    writeOld(dir / "Z_Palto.ini");
+    fx::writeFile(dir / "Z_Palto.ini", {'0', '\r', '\n'});
     for (const char* name : {"Z_Palto.ini.123456.tmp", "Z_Palto.ini.7.tmp", "Z_Palto.ini.12a.tmp", "Z_Palto.ini.tmp",
                              "Other.ini.123456.tmp"})
         fx::writeFile(dir / name, {'x'});
