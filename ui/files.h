@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,13 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64
 
 // Replaces the file's content all at once: the bytes go to a new file in the same directory,
 // which is then renamed over the old one, so the old content stays whole if anything fails.
-// Returns the reason on failure ("" on success).
+// Only a regular file (or a name not yet taken) is replaced: a device, a FIFO or a socket
+// in its place is refused. Returns the reason on failure ("" on success).
 std::string replaceFileContents(const std::string& path, std::string_view bytes);
+
+// The temporary files that replaceFileContents leaves beside `target` when the process is
+// killed mid-write (NAME.DIGITS.tmp): removed, all but `keep`.
+void removeStaleTemporaries(const std::filesystem::path& target, const std::filesystem::path& keep);
 
 // The directory part of a path ("" when it has none).
 std::string parentDirectory(const std::string& path);
@@ -26,5 +32,17 @@ std::string parentDirectory(const std::string& path);
 // Makes the directory and any missing parents, each readable by its owner alone (0700 on
 // POSIX); directories that exist stay as they are. Returns the reason on failure.
 std::string makePrivateDirectories(const std::string& path);
+
+}  // namespace zp
+
+namespace zp {
+
+// What a path names, following links: nothing (or nothing that can be found out, such as
+// a folder behind a directory that may not be searched), a folder, or something else.
+enum class PathKind { Unknown, Folder, Other };
+PathKind kindOfPath(const std::string& path);
+
+// Whether a path is absolute in the platform's own notation.
+bool isAbsolutePath(const std::string& path);
 
 }  // namespace zp
