@@ -74,10 +74,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("On Wayland, play the pictures on this output (others stay black)."),
                                     QStringLiteral("NAME"));
+    const QCommandLineOption addToXScreenSaver(QStringLiteral("add-to-xscreensaver"),
+                                               QStringLiteral("Add the saver to XScreenSaver's programs in ~/.xscreensaver and exit."));
     QCommandLineOption lowerC(QStringLiteral("c")), upperC(QStringLiteral("C"));  // as /c
     lowerC.setFlags(QCommandLineOption::HiddenFromHelp);
     upperC.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QList<QCommandLineOption> options{help, version, speed, settings, root, windowId, wayland, x11, output, lowerC, upperC};
+    const QList<QCommandLineOption> options{help,    version, speed,  settings,          root,  windowId,
+                                            wayland, x11,     output, addToXScreenSaver, lowerC, upperC};
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("/c"), QStringLiteral("Open the settings dialog."), QStringLiteral("[/c]"));
 
@@ -111,6 +114,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     }
 
     CommandLine& c = out.commandLine;
+    if (parser.isSet(addToXScreenSaver)) {
+        if (args.size() > 1) return fail(QStringLiteral("--add-to-xscreensaver takes no other argument"));
+        c.addToXScreenSaver = true;
+        return out;
+    }
     // The dialog's switch, as given: the program itself decides what it means.
     const QStringList positional = parser.positionalArguments();
     int switches = 0;
