@@ -36,7 +36,17 @@ void Form1_Load(Program& p) {
         Form1.TickInterval = 10000;
     }
 
+    Form1.Screens = ScreensChosen(p);
+
     LoadPicturesAndLayout(p);
+}
+
+// The monitors besides the primary one stay black unless this run asks for a cycle on each.
+ScreenCycles ScreensChosen(const Program& p) {
+    const std::string& choice = p.App.ScreensForThisRun;
+    if (choice == "each") return ScreenCycles::Staggered;
+    if (choice == "each-in-step") return ScreenCycles::InStep;
+    return ScreenCycles::PrimaryOnly;
 }
 
 }  // namespace zp
