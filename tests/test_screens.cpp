@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <map>
 #include <vector>
 
@@ -207,14 +209,26 @@ TEST(Screens, MonitorsComeAndGoWithoutRestartingTheOthers) {
 
 TEST(Screens, OneCycleUnlessAskedOrInAPreview) {
     TempDir dir;
-    writePictureSet(dir, 120, 80, 100, 60);
+    const std::string folder = (dir / "photos").string();
+    std::filesystem::create_directory(folder);
     struct Case {
-        const char* screens;
+        const char* screens;  // for this run
+        std::string ini;      // the settings file
         double displayScale;
-        size_t cycles;
+        size_t cycles;        // on the three monitors, before a fourth comes
     };
-    for (const Case& c : {Case{"", 1, 1}, Case{"primary", 1, 1}, Case{"each", 0.25, 1}, Case{"each", 1, 3}}) {
-        SCOPED_TRACE(testing::Message() << "'" << c.screens << "' at " << c.displayScale);
+    const Case cases[] = {
+        {"", "1\r\n", 1, 1},
+        {"primary", "1\r\nScreens=each\r\n", 1, 1},
+        {"", "1\r\nScreens=each\r\n", 1, 3},
+        {"", "1\r\nPictures=" + folder + "\r\n", 1, 3},
+        {"", "1\r\nPictures=" + folder + "\r\nScreens=primary\r\n", 1, 1},
+        {"each", "1\r\n", 0.25, 1},
+        {"each", "1\r\n", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.screens << "' " << c.ini << " at " << c.displayScale);
+        writePictureSet(dir, 120, 80, 100, 60, c.ini.c_str());
         HeadlessPlatform::Options o = monitors(dir, c.screens, kThree);
         o.displayScale = c.displayScale;
         HeadlessPlatform platform(o, ProgramEvents());
