@@ -1,6 +1,7 @@
 # The bundled pictures and the icon, read back as the saver reads them; and, where the build
 # has Qt, the headless decoder beside the desktop's.
 add_executable(zp_pictures_tests
+  ${CMAKE_CURRENT_LIST_DIR}/bmp_bitfields_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bmp_rle_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bundled_pictures_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_codec_test.cpp
