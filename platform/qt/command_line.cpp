@@ -46,10 +46,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("On Wayland, play the pictures on this output (others stay black)."),
                                     QStringLiteral("NAME"));
+    const QCommandLineOption addToXScreenSaver(QStringLiteral("add-to-xscreensaver"),
+                                               QStringLiteral("Add the saver to XScreenSaver's programs in ~/.xscreensaver and exit."));
     QCommandLineOption lowerC(QStringLiteral("c")), upperC(QStringLiteral("C"));  // as /c
     lowerC.setFlags(QCommandLineOption::HiddenFromHelp);
     upperC.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({help, version, speed, settings, root, windowId, wayland, x11, output, lowerC, upperC});
+    parser.addOptions({help, version, speed, settings, root, windowId, wayland, x11, output, addToXScreenSaver, lowerC, upperC});
     parser.addPositionalArgument(QStringLiteral("/c"), QStringLiteral("Open the settings dialog."), QStringLiteral("[/c]"));
 
     // Without an application object (none exists yet) the parser names no program.
@@ -79,6 +81,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     }
 
     CommandLine& c = out.commandLine;
+    if (parser.isSet(addToXScreenSaver)) {
+        if (args.size() > 1) return fail(QStringLiteral("--add-to-xscreensaver takes no other argument"));
+        c.addToXScreenSaver = true;
+        return out;
+    }
     // The dialog's switch, as given: the program itself decides what it means.
     const QStringList positional = parser.positionalArguments();
     int switches = 0;

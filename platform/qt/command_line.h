@@ -15,6 +15,7 @@ struct CommandLine {
     std::string settingsFile;  // another settings file; "" for the usual one
     std::optional<WindowSystem> windowSystem;  // forced by --wayland or --x11
     std::string outputName;    // the Wayland output the pictures play on; "" for the first
+    bool addToXScreenSaver = false;  // add the saver to ~/.xscreensaver and end
 };
 
 // The outcome of reading the arguments: run, or print a text and end with a status. Help

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/posix/add_to_xscreensaver.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/process_info.h"
 #include "platform/posix/page_release.h"
@@ -68,6 +69,15 @@ int main(int argc, char** argv) {
         const bool failed = parsed.outcome == zp::qt::ParsedCommandLine::Outcome::FailAndExit;
         std::fputs(parsed.text.c_str(), failed ? stderr : stdout);
         return failed ? 2 : 0;
+    }
+    if (parsed.commandLine.addToXScreenSaver) {
+        const char* home = std::getenv("HOME");
+        const zp::qt::AddOutcome added = zp::qt::addToXScreenSaver(
+            home ? home : "",
+            {"/etc/X11/app-defaults/XScreenSaver", "/usr/share/X11/app-defaults/XScreenSaver"},
+            zp::qt::saverCommand("/proc/self/exe"));
+        std::fprintf(added.status == 0 ? stdout : stderr, "%s\n", added.message.c_str());
+        return added.status;
     }
     // As many files as the system lets it have; too few, and it says so before any window
     // is shown (the display connection would otherwise hang or abort on the way).
