@@ -12,12 +12,13 @@ namespace {
 
 constexpr int kPrecision = 22;  // bits of a weight's fraction; 255 x the weights stays in 32 bits
 constexpr double kLobes = 3;
+constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++: mingw has none
 
 double lanczos(double x) {
     x = std::fabs(x);
     if (x >= kLobes) return 0;
     if (x < 1e-9) return 1;
-    const double px = M_PI * x;
+    const double px = kPi * x;
     return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
 }
 
