@@ -78,9 +78,13 @@ find_package(GIF REQUIRED)
 add_library(zp_codecs STATIC
   ${ZP_ROOT}/platform/codecs/picture_codecs.cpp ${ZP_ROOT}/platform/codecs/png_codec.cpp
   ${ZP_ROOT}/platform/codecs/jpeg_codec.cpp ${ZP_ROOT}/platform/codecs/gif_codec.cpp
-  ${ZP_ROOT}/platform/codecs/bmp_codec.cpp)
+  ${ZP_ROOT}/platform/codecs/bmp_codec.cpp ${ZP_ROOT}/platform/codecs/webp_codec.cpp
+  ${ZP_ROOT}/platform/codecs/heif_codec.cpp ${ZP_ROOT}/platform/codecs/avif_codec.cpp)
 zp_include_root(zp_codecs PUBLIC platform/codecs)
-target_link_libraries(zp_codecs PUBLIC zp_forms PRIVATE PNG::PNG JPEG::JPEG GIF::GIF)
+# Photographs in WebP, HEIF and AVIF through the system's own libraries.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZP_PHOTO_CODECS REQUIRED IMPORTED_TARGET libwebp libwebpdemux libheif libavif)
+target_link_libraries(zp_codecs PUBLIC zp_forms PRIVATE PNG::PNG JPEG::JPEG GIF::GIF PkgConfig::ZP_PHOTO_CODECS)
 
 # Pictures written by the same libraries, for the tools and the tests' fixtures.
 add_library(zp_encoders STATIC

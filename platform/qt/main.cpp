@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
     const int status = platform.run(zp::ProgramEvents());
+    platform.closeDisplayConnections();
     // The windows are gone and the pointer is back. A termination signal now ends the
     // process by that very signal, as the sender expects.
     const int signal = zp::qt::TerminationSignals::received();

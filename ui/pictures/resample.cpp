@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <numbers>
 #include <vector>
 
 namespace zp {
@@ -12,13 +13,12 @@ namespace {
 
 constexpr int kPrecision = 22;  // bits of a weight's fraction; 255 x the weights stays in 32 bits
 constexpr double kLobes = 3;
-constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++: mingw has none
 
 double lanczos(double x) {
     x = std::fabs(x);
     if (x >= kLobes) return 0;
     if (x < 1e-9) return 1;
-    const double px = kPi * x;
+    const double px = std::numbers::pi * x;
     return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
 }
 
