@@ -26,7 +26,7 @@ endfunction()
 
 set(zp_forms_sources
   ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
-  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/pictures/fitted_picture.cpp ui/pictures/resample.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/trace.cpp ui/window.cpp)
+  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/pictures/fitted_picture.cpp ui/pictures/resample.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/session_screens.cpp ui/trace.cpp ui/window.cpp)
 set(zp_program_sources
   program/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
