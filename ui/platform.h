@@ -42,6 +42,9 @@ public:
     // given for this run only. By default a portable copy that keeps its settings file.
     virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
     virtual std::string speedForThisRun() { return ""; }
+    // A picture folder (or "xscreensaver", for the folder XScreenSaver's settings name) given
+    // for this run only; "" for none.
+    virtual std::string picturesForThisRun() { return ""; }
     virtual int runningCopies() = 0;             // this copy included
     // The program ends with this exit status (0, or 1 when it failed to do what it was
     // asked); nothing is delivered after this.

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "ui/control_wiring.h"
 #include "ui/image_loader.h"
+#include "ui/pictures/folder_system.h"
 #include "ui/trace.h"
 #include "ui/transition_layer.h"
 
@@ -67,6 +69,7 @@ void Session::start() {
     App.Command = platform_.argumentText();
     App.SettingsSource = platform_.settingsSource();
     App.SpeedForThisRun = platform_.speedForThisRun();
+    App.PicturesForThisRun = platform_.picturesForThisRun();
     readScreenMetrics();
 
     windowLoaded_ = true;
@@ -135,9 +138,13 @@ void Session::screenResized() {
 void Session::takePictures() {
     const Turn turn(*this, [this] { takePictures(); });
     if (!turn) return;
-    if (!loader_) return;
-    auto arrived = loader_->take();
-    if (arrived.empty()) return;
+    if (!loader_ && !folder_) return;
+    std::vector<std::pair<int16_t, Picture>> arrived;
+    if (loader_) arrived = loader_->take();
+    const std::vector<float> before = window_ ? window_->layoutSizes() : std::vector<float>{};
+    if (folder_) folder_->arrived();
+    const bool folderMoved = window_ && window_->layoutSizes() != before;
+    if (arrived.empty() && !folderMoved) return;
     for (auto& [handle, picture] : arrived) {
         images_.fill(handle, std::move(picture));
         const Picture& p = images_.get(handle);
@@ -152,7 +159,7 @@ void Session::takePictures() {
     afterEvent();
 }
 
-bool Session::picturesLoading() const { return loader_ && !loader_->idle(); }
+bool Session::picturesLoading() const { return (loader_ && !loader_->idle()) || (folder_ && folder_->busy()); }
 
 bool Session::transitionRunning() const {
     if (!window_) return false;
@@ -272,14 +279,53 @@ int16_t Session::ShowCursor(int16_t bShow) {
 
 int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     if (!platform_.loadsInBackground()) return images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
-    const int16_t handle = images_.reserve();
+    return loadInto(images_.reserve(), path, {});
+}
+
+int16_t Session::loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish) {
     if (handle == 0) return 0;
+    if (!platform_.loadsInBackground()) {
+        const Picture p = loadPicture(platform_.pictureDecoder(), path, budget_);
+        images_.fill(handle, finish ? finishPicture(finish, p) : p);
+        return handle;
+    }
     if (!loader_) {
         loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); });
         if (holdLoads_) loader_->hold();
     }
-    loader_->load(handle, path);
+    loader_->load(handle, path, std::move(finish));
     return handle;
+}
+
+namespace {
+PictureLoader::Finish fittedTo(const PictureSlot& slot) {
+    return [size = slot.size, fit = slot.fit](const Picture& p) {
+        return std::make_shared<const Image>(fitToSlot(*p, size, fit));
+    };
+}
+}  // namespace
+
+int16_t Session::imkLoadFitted(const std::string& path, const PictureSlot& slot) {
+    return loadInto(images_.reserve(), path, fittedTo(slot));
+}
+
+std::vector<int16_t> Session::OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) {
+    if (folder_) return folder_->handles();
+    PictureFolder::Options options;
+    options.root = folder;
+    options.cacheDirectory = pictureCacheDirectory();
+    options.decoder = platform_.pictureDecoder();
+    options.changed = [this] { platform_.picturesArrived(); };
+    options.seed = static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(platform_.now());
+    folder_ = std::make_unique<FolderSlots>(images_, std::move(options), slots,
+                                            [this](int16_t handle, const PictureSlot& slot) {
+                                                loadInto(handle, slot.fallback, fittedTo(slot));
+                                            });
+    return folder_->handles();
+}
+
+void Session::NextPictures() {
+    if (folder_) folder_->next();
 }
 
 void Session::UnloadSaverWindow() {

@@ -78,6 +78,9 @@ private:
     int16_t GetModuleUsage(int16_t module) override;
     int16_t ShowCursor(int16_t bShow) override;
     int16_t imkLoad(const std::string& path, int16_t, int16_t) override;
+    int16_t imkLoadFitted(const std::string& path, const PictureSlot& slot) override;
+    std::vector<int16_t> OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) override;
+    void NextPictures() override;
     void LoadDialog() override;
     void UnloadSaverWindow() override;
     void MsgBox(std::string_view prompt, std::string_view title) override;
@@ -128,6 +131,8 @@ private:
     };
     Target targetOf(const NamedControl<FXImageControl>* hit) const;
 
+    // A handle for a file's picture, made by `finish` from the decoded one (as it is: null).
+    int16_t loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish);
     void readScreenMetrics();
     std::pair<int, int> saverWindowSize() const;
     Hit hitTest(float x, float y) const;
@@ -149,6 +154,7 @@ private:
     ImageStore images_;
     PictureBudget budget_;                   // for pictures loaded on this thread
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
+    std::unique_ptr<FolderSlots> folder_;    // a picture folder's photographs, when one is shown
     bool holdLoads_ = false;                 // while the saver window is being loaded and shown
     std::unique_ptr<Window> window_;
     std::unique_ptr<Dialog> dialog_;
