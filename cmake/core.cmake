@@ -26,11 +26,11 @@ endfunction()
 
 set(zp_forms_sources
   ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
-  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/trace.cpp ui/window.cpp)
+  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/pictures/fitted_picture.cpp ui/pictures/resample.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/trace.cpp ui/window.cpp)
 set(zp_program_sources
   program/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
-  settings/form2_description.cpp settings/form2_events.cpp settings/settings_location.cpp settings/speed_file.cpp)
+  settings/form2_description.cpp settings/form2_events.cpp settings/further_settings.cpp settings/settings_location.cpp settings/speed_file.cpp)
 # What each system does its own way with files (ui/system_files.h).
 if(WIN32)
   list(APPEND zp_forms_sources platform/win32/system_files.cpp)
@@ -68,7 +68,7 @@ if(ZP_QT)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui)
   add_library(zp_qt_decoder STATIC ${ZP_ROOT}/platform/qt/qt_image_decoder.cpp)
   zp_include_root(zp_qt_decoder PUBLIC platform/qt)
-  target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE Qt6::Gui)
+  target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE zp_codecs Qt6::Gui)
 endif()
 
 # Pictures decoded by the system's image libraries and a BMP reader of our own: no toolkit.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "settings/further_settings.h"
 #include "ui/program.h"
 
 namespace zp {
@@ -22,6 +23,9 @@ struct Form2 final : Dialog {
 
     std::string IniPath;
     std::string SpeedCode;
+    // The settings after the speed as the file held them, and as the dialog now has them.
+    SettingsContent AsRead;
+    FurtherSettings Chosen;
 };
 
 // The dialog as the session holds it, once loaded (it is made by MakeForm2).

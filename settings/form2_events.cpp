@@ -1,5 +1,6 @@
 #include "settings/form2_events.h"
 
+#include "settings/further_settings.h"
 #include "settings/speed_file.h"
 
 namespace zp {
@@ -9,6 +10,8 @@ void Form2_Load(Program& p) {
     Form2.Show();
     Form2.IniPath = p.App.Settings.path;
     Form2.SpeedCode = ReadSpeedCode(p.App.Settings);
+    Form2.AsRead = ReadFurtherSettings(p.App.Settings);
+    Form2.Chosen = Form2.AsRead.settings;
     // Giving an option the focus selects it and runs its click.
     if (Form2.SpeedCode == "0") {
         Form2.opt_Speed[0].SetFocus();
@@ -29,7 +32,7 @@ void opt_Speed_Click(Program& p, int16_t Index) {
 
 void cmd_OK_Click(Program& p) {
     auto& Form2 = form2(p);
-    const std::string failure = WriteSpeedCode(p.App.Settings, Form2.SpeedCode);
+    const std::string failure = WriteSettings(p.App.Settings, Form2.SpeedCode, Form2.Chosen, Form2.AsRead);
     if (failure.empty()) {
         p.End();
         return;

@@ -15,14 +15,6 @@ std::string ReadSpeedCode(const SettingsFile& file) {
     return std::string(1, first.value_or('1'));
 }
 
-std::string WriteSpeedCode(const SettingsFile& file, const std::string& code) {
-    if (file.createDirectory) {
-        const std::string failure = makePrivateDirectories(parentDirectory(file.path));
-        if (!failure.empty()) return failure;
-    }
-    return WriteSpeedCode(file.path, code);
-}
-
 std::string WriteSpeedCode(const std::string& path, const std::string& code) {
     const auto begin = code.find_first_not_of(' ');
     const auto end = code.find_last_not_of(' ');

@@ -16,9 +16,8 @@ std::string ReadSpeedCode(const std::string& path);
 // whole. Returns "" on success, else the reason it failed; the old file is then untouched.
 std::string WriteSpeedCode(const std::string& path, const std::string& code);
 
-// The same on the file chosen for this copy: reading falls back to its default, writing
-// first makes the file's private directory where the copy keeps settings per user.
+// The same on the file chosen for this copy, falling back to its default. (The dialog's OK
+// writes it with WriteSettings, which keeps the lines after the speed.)
 std::string ReadSpeedCode(const SettingsFile& file);
-std::string WriteSpeedCode(const SettingsFile& file, const std::string& code);
 
 }  // namespace zp

@@ -56,3 +56,16 @@ std::string makePrivateDirectories(const std::string& path) {
 }
 
 }  // namespace zp
+
+namespace zp {
+
+PathKind kindOfPath(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(toPath(path), ec);
+    if (ec || !std::filesystem::exists(status)) return PathKind::Unknown;
+    return std::filesystem::is_directory(status) ? PathKind::Folder : PathKind::Other;
+}
+
+bool isAbsolutePath(const std::string& path) { return toPath(path).is_absolute(); }
+
+}  // namespace zp

@@ -28,3 +28,15 @@ std::string parentDirectory(const std::string& path);
 std::string makePrivateDirectories(const std::string& path);
 
 }  // namespace zp
+
+namespace zp {
+
+// What a path names, following links: nothing (or nothing that can be found out, such as
+// a folder behind a directory that may not be searched), a folder, or something else.
+enum class PathKind { Unknown, Folder, Other };
+PathKind kindOfPath(const std::string& path);
+
+// Whether a path is absolute in the platform's own notation.
+bool isAbsolutePath(const std::string& path);
+
+}  // namespace zp

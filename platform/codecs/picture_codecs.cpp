@@ -41,6 +41,9 @@ bool decodePicture(PictureFile& file, PictureSink& sink) {
         case PictureFormat::Jpeg: return codecs::decodeJpeg(file, sink);
         case PictureFormat::Gif: return codecs::decodeGif(file, sink);
         case PictureFormat::Bmp: return codecs::decodeBmp(file, sink);
+        case PictureFormat::Webp:
+        case PictureFormat::Heif:
+        case PictureFormat::Avif:
         case PictureFormat::None: break;
     }
     return false;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/codecs/picture_codecs.h"
 #include "ui/image_loader.h"
 
 namespace zp {
@@ -68,6 +69,9 @@ QByteArray qtFormatOf(PictureFile& file) {
         case PictureFormat::Jpeg: return "jpeg";
         case PictureFormat::Gif: return "gif";
         case PictureFormat::Bmp: return "bmp";
+        case PictureFormat::Webp:
+        case PictureFormat::Heif:
+        case PictureFormat::Avif:
         case PictureFormat::None: break;
     }
     return {};
@@ -164,6 +168,9 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     }();
     (void)limited;
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
+    // Photographs, decoded for the size they are shown at, and the formats Qt has no
+    // reader for here, go to the system's libraries themselves.
+    if (!sink.box().empty()) return decodePicture(file, sink);
 
     const QByteArray format = qtFormatOf(file);
     if (format.isEmpty()) return false;
