@@ -36,6 +36,7 @@ void Form1_Load(Program& p) {
         Form1.TickInterval = 10000;
     }
 
+    ChoosePictures(p);
     LoadPicturesAndLayout(p);
 }
 

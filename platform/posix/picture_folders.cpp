@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,12 +98,9 @@ std::string writePrivateFile(const std::string& path, std::string_view bytes) {
     return "";
 }
 
-void lowerThreadPriority() {
-#ifdef SCHED_IDLE
-    sched_param none{};
-    if (::sched_setscheduler(0, SCHED_IDLE, &none) == 0) return;  // this thread alone, on Linux
-#endif
-    ::setpriority(PRIO_PROCESS, 0, 19);
-}
+// The lowest nice value, for this thread alone (on Linux a thread's own): it gets a sliver of
+// a processor the event thread wants, yet is never starved outright as SCHED_IDLE would be
+// on a busy machine, so the next cycle is still ready in time.
+void lowerThreadPriority() { ::setpriority(PRIO_PROCESS, 0, 19); }
 
 }  // namespace zp

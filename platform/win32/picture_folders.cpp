@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "platform/win32/text.h"
 #include "ui/files.h"
 #include "ui/pictures/folder_system.h"
 #include "ui/system_files.h"
@@ -11,6 +10,12 @@
 namespace zp {
 
 namespace {
+
+std::wstring widen(const std::string& utf8) { return toPath(utf8).wstring(); }
+std::string narrow(const std::wstring& wide) {
+    const std::u8string u8 = std::filesystem::path(wide).u8string();
+    return std::string(u8.begin(), u8.end());
+}
 
 // A file's volume and index, which tell two names of one file apart; 0, 0 where unknown.
 void identityOf(const std::wstring& path, bool folder, uint64_t& device, uint64_t& inode) {
@@ -28,7 +33,7 @@ void identityOf(const std::wstring& path, bool folder, uint64_t& device, uint64_
 }  // namespace
 
 bool readFolder(const std::string& path, std::vector<FolderEntry>& entries) {
-    const std::wstring folder = win32::widen(path);
+    const std::wstring folder = widen(path);
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                 FIND_FIRST_EX_LARGE_FETCH);
@@ -37,7 +42,7 @@ bool readFolder(const std::string& path, std::vector<FolderEntry>& entries) {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         FolderEntry e;
-        e.name = win32::narrow(name);
+        e.name = narrow(name);
         e.hidden = name[0] == L'.' || (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
         const bool isFolder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         e.kind = isFolder ? FolderEntry::Kind::Folder : FolderEntry::Kind::File;
@@ -52,7 +57,7 @@ bool readFolder(const std::string& path, std::vector<FolderEntry>& entries) {
 }
 
 bool folderIdentity(const std::string& path, uint64_t& device, uint64_t& inode) {
-    const std::wstring wide = win32::widen(path);
+    const std::wstring wide = widen(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     device = inode = 0;
@@ -70,12 +75,12 @@ std::string joinPath(const std::string& folder, std::string_view name) {
 
 std::string homeFolder() {
     const wchar_t* profile = _wgetenv(L"USERPROFILE");
-    return profile ? win32::narrow(profile) : "";
+    return profile ? narrow(profile) : "";
 }
 
 std::string pictureCacheDirectory() {
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-    return local && *local ? win32::narrow(local) + "\\Z_Palto" : "";
+    return local && *local ? narrow(local) + "\\Z_Palto" : "";
 }
 
 // The user's local application data is the user's alone already.

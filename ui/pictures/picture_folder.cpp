@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "ui/files.h"
 #include "ui/image_loader.h"
 #include "ui/pictures/folder_system.h"
 #include "ui/pictures/folder_walk.h"
@@ -54,6 +55,7 @@ struct PictureFolder::Shared {
 namespace {
 
 using Shared = PictureFolder::Shared;
+using Status = PictureFolder::Status;
 
 std::string cacheFile(const Shared& s) {
     if (s.options.cacheDirectory.empty()) return "";
@@ -127,14 +129,20 @@ void find(std::shared_ptr<Shared> s) {
 // to be had now. Pictures that do not decode leave the order; while the folder itself has
 // gone (a disk pulled out), nothing leaves it and the cycle gets what it got so far.
 Picture nextPicture(Shared& s, int holder, const SlotRequest& slot, std::vector<uint32_t>& items, bool& folderGone) {
+    // While the walk goes on, a round that ran out waits for more pictures: the next round
+    // begins once every picture of the folder has had its turn.
     for (;;) {
         if (s.stop || folderGone) return nullptr;
-        std::optional<uint32_t> item = s.order.draw(holder);
+        bool walked;
+        {
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            walked = s.walked;
+        }
+        std::optional<uint32_t> item = s.order.draw(holder, walked);
         if (!item) {
             std::unique_lock<std::mutex> lock(s.mutex);
-            if (s.walked || s.status == Status::Unusable) return nullptr;
-            // Still walking: wait for the index to grow.
-            s.wakeUp.wait_for(lock, std::chrono::milliseconds(200));
+            if (walked || s.status == Status::Unusable) return nullptr;
+            s.wakeUp.wait_for(lock, std::chrono::milliseconds(100));
             continue;
         }
         if (Picture p = pictureForSlot(s.options.decoder, s.index.path(*item), slot)) {
@@ -152,7 +160,7 @@ Picture nextPicture(Shared& s, int holder, const SlotRequest& slot, std::vector<
 }
 
 // The preparing thread: one cycle at a time, as asked.
-void prepare(std::shared_ptr<Shared> s) {
+void prepareCycles(std::shared_ptr<Shared> s) {
     lowerThreadPriority();
     for (;;) {
         std::pair<int, std::vector<SlotRequest>> request;
@@ -198,7 +206,7 @@ bool startThread(void (*run)(std::shared_ptr<Shared>), std::shared_ptr<Shared> s
 }  // namespace
 
 PictureFolder::PictureFolder(Options options) : shared_(std::make_shared<Shared>(std::move(options))) {
-    if (!startThread(find, shared_) || !startThread(prepare, shared_)) {
+    if (!startThread(find, shared_) || !startThread(prepareCycles, shared_)) {
         shared_->stop = true;
         shared_->setUnusable("no thread to read it on");
     }

@@ -49,7 +49,7 @@ bool ShuffledOrder::heldByOther(uint32_t item, int holder) const {
 }
 
 // Every picture not dropped, shuffled; then none of the recent ones among the first to come,
-// as far as there are others to put there.
+// as far as there are others to put there (the very first first).
 void ShuffledOrder::newRound() {
     remaining_.clear();
     for (uint32_t item = 0; item < count_; ++item)
@@ -58,22 +58,23 @@ void ShuffledOrder::newRound() {
     const std::unordered_set<uint32_t> recent(recent_.begin(), recent_.end());
     const size_t n = remaining_.size();
     const size_t head = std::min<size_t>(recent.size(), n);  // positions n - head .. n - 1 come first
-    if (head == 0 || n <= head) return;
-    std::uniform_int_distribution<size_t> later(0, n - head - 1);
-    for (size_t i = n - head; i < n; ++i) {
+    if (head == 0 || n < 2) return;
+    for (size_t i = n; i-- > n - head;) {  // the first to be drawn first
         if (!recent.count(remaining_[i])) continue;
-        // A few tries at a random later place, then the first free one.
-        for (int tries = 0; tries < 8; ++tries) {
+        // One that comes later in the round takes its place: a few random tries, then the first.
+        std::uniform_int_distribution<size_t> later(0, i - 1);
+        bool moved = false;
+        for (int tries = 0; tries < 8 && !moved; ++tries) {
             const size_t j = later(random_);
-            if (!recent.count(remaining_[j])) { std::swap(remaining_[i], remaining_[j]); break; }
+            if (!recent.count(remaining_[j])) { std::swap(remaining_[i], remaining_[j]); moved = true; }
         }
-        if (!recent.count(remaining_[i])) continue;
-        for (size_t j = 0; j < n - head; ++j)
-            if (!recent.count(remaining_[j])) { std::swap(remaining_[i], remaining_[j]); break; }
+        for (size_t j = 0; j < i && !moved; ++j)
+            if (!recent.count(remaining_[j])) { std::swap(remaining_[i], remaining_[j]); moved = true; }
+        if (!moved) return;  // every other one is recent too
     }
 }
 
-std::optional<uint32_t> ShuffledOrder::draw(int holder) {
+std::optional<uint32_t> ShuffledOrder::draw(int holder, bool mayStartRound) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (dropped_ == count_) return std::nullopt;
     // Pictures another holder still has wait at the front of the round, to come later in it.
@@ -94,7 +95,7 @@ std::optional<uint32_t> ShuffledOrder::draw(int holder) {
             while (recent_.size() > recentKept_) recent_.pop_front();
             return item;
         }
-        if (!remaining_.empty()) return std::nullopt;  // all that is left is held by others
+        if (!remaining_.empty() || !mayStartRound) return std::nullopt;  // all that is left is held by others
         newRound();
     }
     return std::nullopt;

@@ -25,8 +25,9 @@ public:
     // A picture that is no longer to be shown (it failed to decode, or left the folder).
     void drop(uint32_t item);
     // The next picture for `holder`, which now has it; nothing when every picture is dropped
-    // or held by another holder.
-    std::optional<uint32_t> draw(int holder = 0);
+    // or held by another holder, or when the round is over and `newRound` is false (while
+    // pictures are still being found, a round that ran out waits for them).
+    std::optional<uint32_t> draw(int holder = 0, bool newRound = true);
     // `holder` is done with these pictures (its cycle has moved on).
     void giveBack(int holder, const std::vector<uint32_t>& items);
     void setRecentKept(uint32_t n);
