@@ -12,6 +12,8 @@ void LoadPicturesAndLayout(Program& p);
 // layout scaled to the screen (startup/form1_pictures.cpp).
 void ChoosePictures(Program& p);
 void LoadFittedPictures(Program& p);
+// Whether every monitor gets a cycle of its own, staggered or in step.
+ScreenCycles ScreensChosen(const Program& p);
 // The window and its controls laid out again for the screen and the pictures' sizes as
 // they are now (the embedding window resized, or picture 0 or 1 arrived late).
 void Form1_Resize(Program& p);

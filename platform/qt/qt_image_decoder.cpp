@@ -170,10 +170,8 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
     // Photographs, decoded for the size they are shown at, and the formats Qt has no
     // reader for here, go to the system's libraries themselves.
-    if (!sink.box().empty()) return decodePicture(file, sink);
-
     const QByteArray format = qtFormatOf(file);
-    if (format.isEmpty()) return false;
+    if (!sink.box().empty() || format.isEmpty()) return decodePicture(file, sink);
     FileDevice device(file);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     QImageReader reader(&device, format);

@@ -4,11 +4,11 @@
 
 namespace zp {
 
-FolderSlots::FolderSlots(ImageStore& store, PictureFolder::Options options, std::vector<PictureSlot> slots,
+FolderSlots::FolderSlots(ImageStore& store, std::shared_ptr<PictureFolder> folder, std::vector<PictureSlot> slots,
                          LoadFallback loadFallback, int holder)
-    : store_(store), root_(options.root), slots_(std::move(slots)), loadFallback_(std::move(loadFallback)), holder_(holder) {
+    : store_(store), slots_(std::move(slots)), loadFallback_(std::move(loadFallback)), holder_(holder),
+      folder_(std::move(folder)) {
     for (size_t i = 0; i < slots_.size(); ++i) handles_.push_back(store_.reserve());
-    folder_ = std::make_unique<PictureFolder>(std::move(options));
     askForNext();
 }
 
@@ -37,8 +37,10 @@ void FolderSlots::next() {
     }
 }
 
-void FolderSlots::arrived() {
-    for (PreparedCycle& cycle : folder_->takePrepared()) {
+bool FolderSlots::arrived() {
+    bool filled = false;
+    for (PreparedCycle& cycle : folder_->takePrepared(holder_)) {
+        filled |= !started_ || moveOnWhenReady_;
         if (!started_) {
             show(std::move(cycle));
             started_ = true;
@@ -54,11 +56,11 @@ void FolderSlots::arrived() {
     if (!started_ && !fellBack_ && folder_->status() == PictureFolder::Status::Unusable) {
         fellBack_ = true;
         std::fprintf(stderr, "z_palto: picture folder %s left out: %s; the saver's own pictures show instead\n",
-                     root_.c_str(), folder_->reason().c_str());
+                     folder_->root().c_str(), folder_->reason().c_str());
         for (size_t i = 0; i < handles_.size(); ++i) loadFallback_(handles_[i], slots_[i]);
+        filled = true;
     }
+    return filled;
 }
-
-bool FolderSlots::busy() const { return folder_->busy(); }
 
 }  // namespace zp

@@ -29,26 +29,25 @@ struct PictureSlot {
 class FolderSlots {
 public:
     using LoadFallback = std::function<void(int16_t handle, const PictureSlot& slot)>;
-    FolderSlots(ImageStore& store, PictureFolder::Options options, std::vector<PictureSlot> slots,
+    FolderSlots(ImageStore& store, std::shared_ptr<PictureFolder> folder, std::vector<PictureSlot> slots,
                 LoadFallback loadFallback, int holder = 0);
 
     const std::vector<int16_t>& handles() const { return handles_; }
     void next();
-    // Takes what the folder has made ready (on the event thread, after `changed`).
-    void arrived();
-    bool busy() const;
-    PictureFolder& folder() { return *folder_; }
+    // Takes what the folder has made ready for these slots (on the event thread, after
+    // `changed`); whether a slot's picture changed.
+    bool arrived();
+    int holder() const { return holder_; }
 
 private:
     void show(PreparedCycle&& cycle);
     void askForNext();
 
     ImageStore& store_;
-    const std::string root_;
     std::vector<PictureSlot> slots_;
     LoadFallback loadFallback_;
     int holder_;
-    std::unique_ptr<PictureFolder> folder_;
+    std::shared_ptr<PictureFolder> folder_;
     std::vector<int16_t> handles_;
     std::vector<uint32_t> shown_;         // what this cycle's slots hold in the order
     std::optional<PreparedCycle> next_;   // the next cycle, ready

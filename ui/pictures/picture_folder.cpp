@@ -230,10 +230,15 @@ void PictureFolder::prepare(int holder, std::vector<SlotRequest> slots) {
     shared_->wakeUp.notify_all();
 }
 
-std::vector<PreparedCycle> PictureFolder::takePrepared() {
+std::vector<PreparedCycle> PictureFolder::takePrepared(int holder) {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     std::vector<PreparedCycle> out;
-    out.swap(shared_->ready);
+    auto& ready = shared_->ready;
+    for (auto it = ready.begin(); it != ready.end();) {
+        if (it->holder != holder) { ++it; continue; }
+        out.push_back(std::move(*it));
+        it = ready.erase(it);
+    }
     return out;
 }
 
@@ -260,6 +265,7 @@ bool PictureFolder::walked() const {
 }
 
 uint32_t PictureFolder::pictures() const { return shared_->index.size(); }
+const std::string& PictureFolder::root() const { return shared_->options.root; }
 ShuffledOrder& PictureFolder::order() { return shared_->order; }
 
 }  // namespace zp

@@ -52,7 +52,7 @@ public:
 
     // Asks for a cycle of pictures for `holder`, one per slot; it is ready when `changed` says so.
     void prepare(int holder, std::vector<SlotRequest> slots);
-    std::vector<PreparedCycle> takePrepared();
+    std::vector<PreparedCycle> takePrepared(int holder);
     // The holder has moved on from these pictures.
     void giveBack(int holder, const std::vector<uint32_t>& items);
 
@@ -61,6 +61,7 @@ public:
     bool busy() const;           // a cycle is being prepared, or waits to be taken
     bool walked() const;         // the walk is over (the index is complete)
     uint32_t pictures() const;   // files in the index so far
+    const std::string& root() const;
     ShuffledOrder& order();
 
     struct Shared;

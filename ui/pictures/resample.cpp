@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <numbers>
 #include <vector>
 
 namespace zp {
@@ -17,7 +18,7 @@ double lanczos(double x) {
     x = std::fabs(x);
     if (x >= kLobes) return 0;
     if (x < 1e-9) return 1;
-    const double px = M_PI * x;
+    const double px = std::numbers::pi * x;
     return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
 }
 
