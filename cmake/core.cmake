@@ -26,7 +26,7 @@ endfunction()
 
 set(zp_forms_sources
   ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
-  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/trace.cpp ui/window.cpp)
+  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/pictures/fitted_picture.cpp ui/pictures/resample.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/session_screens.cpp ui/trace.cpp ui/window.cpp)
 set(zp_program_sources
   program/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp
   animation/timer1.cpp animation/transition_done.cpp
@@ -68,7 +68,7 @@ if(ZP_QT)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui)
   add_library(zp_qt_decoder STATIC ${ZP_ROOT}/platform/qt/qt_image_decoder.cpp)
   zp_include_root(zp_qt_decoder PUBLIC platform/qt)
-  target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE Qt6::Gui)
+  target_link_libraries(zp_qt_decoder PUBLIC zp_forms PRIVATE zp_codecs Qt6::Gui)
 endif()
 
 # Pictures decoded by the system's image libraries and a BMP reader of our own: no toolkit.
@@ -78,9 +78,13 @@ find_package(GIF REQUIRED)
 add_library(zp_codecs STATIC
   ${ZP_ROOT}/platform/codecs/picture_codecs.cpp ${ZP_ROOT}/platform/codecs/png_codec.cpp
   ${ZP_ROOT}/platform/codecs/jpeg_codec.cpp ${ZP_ROOT}/platform/codecs/gif_codec.cpp
-  ${ZP_ROOT}/platform/codecs/bmp_codec.cpp)
+  ${ZP_ROOT}/platform/codecs/bmp_codec.cpp ${ZP_ROOT}/platform/codecs/webp_codec.cpp
+  ${ZP_ROOT}/platform/codecs/heif_codec.cpp ${ZP_ROOT}/platform/codecs/avif_codec.cpp)
 zp_include_root(zp_codecs PUBLIC platform/codecs)
-target_link_libraries(zp_codecs PUBLIC zp_forms PRIVATE PNG::PNG JPEG::JPEG GIF::GIF)
+# Photographs in WebP, HEIF and AVIF through the system's own libraries.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZP_PHOTO_CODECS REQUIRED IMPORTED_TARGET libwebp libwebpdemux libheif libavif)
+target_link_libraries(zp_codecs PUBLIC zp_forms PRIVATE PNG::PNG JPEG::JPEG GIF::GIF PkgConfig::ZP_PHOTO_CODECS)
 
 # Pictures written by the same libraries, for the tools and the tests' fixtures.
 add_library(zp_encoders STATIC

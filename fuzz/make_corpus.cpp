@@ -1,9 +1,11 @@
 // Writes the seed corpora of the fuzz targets into OUT/settings, OUT/picture and OUT/args:
 // small valid pictures of each format with a few damaged variants, settings bytes and
 // argument texts.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/reliability/picture_fixtures.h"
@@ -49,5 +51,30 @@ int main(int argc, char** argv) {
     fx::writeFile(pictures + "/bmp-rle8", fx::runLengthBmp(8, 1, 5, 3, {4, 1, 0, 0, 0, 2, 1, 1, 0, 3, 2, 3, 4, 0, 0, 1}));
     fx::writeFile(pictures + "/bmp-rle4", fx::runLengthBmp(4, 2, 5, 2, {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1}));
     fx::writeFile(pictures + "/gif-interlaced", fx::interlacedGif(13, 11));
+    // Channel masks of every shape: the usual ones, channels wider than 8 bits, a mask of all
+    // 32 bits, none at all, and one with holes.
+    const std::vector<uint32_t> pixels = {0x0000FFFF, 0x12345678, 0xFFFFFFFF, 0};
+    const std::pair<const char*, std::array<uint32_t, 3>> masks[] = {
+        {"565", {0xF800, 0x07E0, 0x001F}},         {"888", {0xFF0000, 0xFF00, 0xFF}},
+        {"101010", {0x3FF00000, 0xFFC00, 0x3FF}}, {"all-ones", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
+        {"none", {0, 0, 0}},                       {"holes", {0xA000, 0x0500, 0x0011}}};
+    for (const auto& [name, m] : masks)
+        for (int bits : {16, 32})
+            fx::writeFile(pictures + "/bmp-bitfields" + std::to_string(bits) + "-" + name, fx::bitfieldsBmp(bits, 2, 2, m, pixels));
+    // JPEGs whose EXIF block names an orientation, well formed and not.
+    const fx::Bytes jpeg = fx::tinyPicture(fx::Format::Jpeg, 6, 4, 5);
+    const std::pair<const char*, fx::Bytes> exifs[] = {
+        {"rotated", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0}},
+        {"big-endian-mirrored", {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 0x12, 0, 3, 0, 0, 0, 1, 0, 5, 0, 0, 0, 0, 0, 0}},
+        {"entries-past-the-end", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0xF0, 0xFF, 0, 0, 0xFF, 0xFF}},
+    };
+    for (const auto& [name, exif] : exifs) {
+        fx::Bytes file(jpeg.begin(), jpeg.begin() + 2);  // SOI, then APP1 with the block
+        const size_t length = exif.size() + 2;
+        file.insert(file.end(), {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+        file.insert(file.end(), exif.begin(), exif.end());
+        file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
+        fx::writeFile(pictures + "/jpeg-exif-" + name, file);
+    }
     return 0;
 }

@@ -12,6 +12,9 @@ const EventTable& ProgramEvents() {
         EventTable t;
         t.ModuleName = "z_palto.scr";
         t.TickStep = [](const Program& p) { return form1(p).Phase + 1; };
+        // Four seconds at every speed: from a picture's partner to the first cell, and from
+        // the mask to the next cycle's first picture.
+        t.PictureInterval = [](const Program&) { return int32_t{2 * PauseInterval}; };
         t.Handlers = {
             {"Form1", E::Load, [](Program& p, EventArgs&) { Form1_Load(p); }},
             {"Form1", E::Unload, [](Program& p, EventArgs& e) { Form1_Unload(p, e.Cancel); }},

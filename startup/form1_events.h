@@ -8,6 +8,8 @@ namespace zp {
 // Start-up: the saver window's load handling, and the picture set and layout it ends with.
 void Form1_Load(Program& p);
 void LoadPicturesAndLayout(Program& p);
+// Whether every monitor gets a cycle of its own, staggered or in step.
+ScreenCycles ScreensChosen(const Program& p);
 // The window and its controls laid out again for the screen and the pictures' sizes as
 // they are now (the embedding window resized, or picture 0 or 1 arrived late).
 void Form1_Resize(Program& p);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "settings/further_settings.h"
 #include "settings/settings_location.h"
 #include "settings/speed_file.h"
 #include "startup/form1_events.h"
@@ -36,7 +37,25 @@ void Form1_Load(Program& p) {
         Form1.TickInterval = 10000;
     }
 
+    Form1.Screens = ScreensChosen(p);
+
     LoadPicturesAndLayout(p);
+}
+
+// This run's choice, else the settings file's: with the bundled pictures the monitors
+// besides the primary one stay black, with a picture folder each has a cycle of its own.
+ScreenCycles ScreensChosen(const Program& p) {
+    const std::string& choice = p.App.ScreensForThisRun;
+    if (choice == "each") return ScreenCycles::Staggered;
+    if (choice == "each-in-step") return ScreenCycles::InStep;
+    if (choice == "primary") return ScreenCycles::PrimaryOnly;
+    const FurtherSettings kept = ReadFurtherSettings(p.App.Settings).settings;
+    switch (kept.screens) {
+        case ScreensChoice::Each: return ScreenCycles::Staggered;
+        case ScreensChoice::Primary: return ScreenCycles::PrimaryOnly;
+        case ScreensChoice::Default: break;
+    }
+    return kept.pictures.empty() ? ScreenCycles::PrimaryOnly : ScreenCycles::Staggered;
 }
 
 }  // namespace zp

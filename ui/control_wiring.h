@@ -13,6 +13,7 @@ namespace zp {
 struct ControlWiring {
     static void attach(Timer& t, const EventClock* clock) { t.attach(clock); }
     static void ticked(Timer& t, int64_t at) { t.ticked(at); }
+    static void startAt(Timer& t, int64_t at) { t.startAt(at); }
     static void attach(PicBufControl& b, const ImageStore* store) { b.attach(store); }
     static void attach(FXImageControl& c, const EventClock* clock, DamageSink* sink, RevealCache* reveals = nullptr) {
         c.attach(clock, sink, reveals);

@@ -55,6 +55,23 @@ std::string makePrivateDirectories(const std::string& path) {
     return "";
 }
 
+void removeStaleTemporaries(const std::filesystem::path& target, const std::filesystem::path& keep) {
+    namespace fs = std::filesystem;
+    const std::string prefix = target.filename().string() + ".", suffix = ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || it->path() == keep) continue;
+        std::error_code quiet;
+        if (fs::is_regular_file(fs::symlink_status(it->path(), quiet))) fs::remove(it->path(), quiet);
+    }
+}
+
 }  // namespace zp
 
 namespace zp {

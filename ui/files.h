@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,13 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64
 
 // Replaces the file's content all at once: the bytes go to a new file in the same directory,
 // which is then renamed over the old one, so the old content stays whole if anything fails.
-// Returns the reason on failure ("" on success).
+// Only a regular file (or a name not yet taken) is replaced: a device, a FIFO or a socket
+// in its place is refused. Returns the reason on failure ("" on success).
 std::string replaceFileContents(const std::string& path, std::string_view bytes);
+
+// The temporary files that replaceFileContents leaves beside `target` when the process is
+// killed mid-write (NAME.DIGITS.tmp): removed, all but `keep`.
+void removeStaleTemporaries(const std::filesystem::path& target, const std::filesystem::path& keep);
 
 // The directory part of a path ("" when it has none).
 std::string parentDirectory(const std::string& path);

@@ -66,6 +66,11 @@ using Picture = std::shared_ptr<const Image>;
 // Largest picture the loader accepts; bigger ones load as the empty picture.
 inline constexpr int kMaxImageSide = 16384;
 inline constexpr int64_t kMaxImagePixels = 32LL * 1024 * 1024;
+// A picture decoded reduced for the size it is shown at (a JPEG by its scaled transform)
+// may come from a larger file, as long as the reduced picture is within the limits above:
+// at most this many pixels, 65535 a side, and this much of the library's working memory.
+inline constexpr int64_t kMaxReducedSourcePixels = 4 * kMaxImagePixels;
+inline constexpr long kReducedDecodeMemoryBytes = 512L * 1024 * 1024;
 // Files above this size are not read at all.
 inline constexpr int64_t kMaxImageFileBytes = 256LL * 1024 * 1024;
 // All the pictures of a set together, decoded: eight of the largest fit. Past it a picture
@@ -75,6 +80,10 @@ inline constexpr int64_t kPictureBudgetBytes = 1024LL * 1024 * 1024;
 inline bool withinPictureLimits(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height <= kMaxImagePixels;
+}
+
+inline bool withinReducedSourceLimits(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= 65535 && height <= 65535 && width * height <= kMaxReducedSourcePixels;
 }
 
 }  // namespace zp

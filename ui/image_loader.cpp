@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "ui/pictures/resample.h"
+
 namespace zp {
 
 namespace {
@@ -37,8 +39,10 @@ std::string whyUnopened(const std::string& path) {
 // The buffer that keeps a picture, allocated once the header has given the size.
 class KeptPicture final : public PictureSink {
 public:
-    KeptPicture(PictureBudget& budget, const std::string& path) : budget_(budget), path_(path) {}
+    KeptPicture(PictureBudget& budget, const std::string& path, const PictureBox& box)
+        : budget_(budget), path_(path), box_(box) {}
     ~KeptPicture() { if (taken_) budget_.giveBack(taken_); }
+    PictureBox box() const override { return box_; }
 
     uint32_t* pixelsFor(int width, int height) override {
         if (asked_) return nullptr;
@@ -67,9 +71,28 @@ public:
         return image_.pixels.data();
     }
 
-    // The picture, once the decoder has filled it; the budget then stays taken.
+    // The picture, once the decoder has filled it, scaled to the box if there is one; the
+    // budget then stays taken for it alone.
     Picture keep() {
         if (image_.width == 0) return nullptr;
+        if (!box_.empty()) {
+            const FittedSize size = fittedSize(image_.width, image_.height, box_);
+            const auto bytes = static_cast<int64_t>(size.width) * size.height * static_cast<int64_t>(sizeof(uint32_t));
+            if (!budget_.take(bytes)) {
+                refusal_ = "shown at " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                           " it would take the pictures past " + std::to_string(budget_.total() / (1024 * 1024)) +
+                           " MiB together";
+                return nullptr;
+            }
+            Image fitted = fittedToBox(image_, box_);
+            budget_.giveBack(taken_);
+            taken_ = bytes;
+            if (fitted.width == 0) {
+                refusal_ = "no memory to scale it";
+                return nullptr;
+            }
+            image_ = std::move(fitted);
+        }
         auto p = std::make_shared<const Image>(std::move(image_));
         taken_ = 0;
         return p;
@@ -84,6 +107,7 @@ private:
     std::string refusal_;
     bool told_ = false;
     const std::string& path_;
+    const PictureBox box_;
     Image image_;
     int64_t taken_ = 0;
     bool asked_ = false;
@@ -104,7 +128,8 @@ bool PictureBudget::take(int64_t bytes) {
     return true;
 }
 
-Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget) {
+Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
+                    const PictureBox& box) {
     try {
         const std::unique_ptr<PictureFile> file = openPictureFile(path);
         if (!file) {
@@ -115,7 +140,7 @@ Picture loadPicture(const PictureDecoder& decoder, const std::string& path, Pict
             tellLeftOut(path, "the file is empty");
             return emptyPicture();
         }
-        KeptPicture kept(budget, path);
+        KeptPicture kept(budget, path, box);
         Picture p = decoder(*file, kept) ? kept.keep() : nullptr;
         if (!p && !kept.told())
             tellLeftOut(path, !kept.refusal().empty() ? kept.refusal()

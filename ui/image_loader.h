@@ -29,7 +29,11 @@ private:
 // Reads a picture file and decodes it by its content, straight into the buffer that keeps
 // it. A missing, unreadable or undecodable file, one beyond the limits of image.h or the
 // budget, or one that meets a failed allocation gives the empty 0 x 0 picture.
-Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget);
+// With a box (a photograph), the picture is decoded for it (PictureSink::box: reduced where
+// the format allows, nothing from a damaged file) and kept scaled to it, as fittedToBox
+// (ui/pictures/resample.h) scales; the budget is charged for the scaled picture.
+Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
+                    const PictureBox& box = {});
 // The same with the platform's decoder and a budget of its own.
 Picture loadPicture(Platform& platform, const std::string& path);
 

@@ -23,6 +23,17 @@ public:
     std::optional<std::vector<uint8_t>> read(int64_t offset, size_t n);
 };
 
+// How a picture meets the box it is shown in: whole inside it, its proportions kept, or
+// filling it, cut about its centre to the box's proportions.
+enum class BoxFit { Whole, Fill };
+
+// The size a picture is shown at. An empty box (0 x 0) shows it at its own size.
+struct PictureBox {
+    int width = 0, height = 0;
+    BoxFit fit = BoxFit::Whole;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
 // Where a decoder puts a picture. Once the header has given the size (as shown, after any
 // orientation the file asks for), the decoder asks for the rows to fill: width * height
 // pixels 0xFFRRGGBB, uninitialised. Nothing comes back when the picture is not to be
@@ -30,14 +41,21 @@ public:
 class PictureSink {
 public:
     virtual uint32_t* pixelsFor(int width, int height) = 0;
+    // The box the picture will be scaled to afterwards (ui/pictures/fitted_picture.h), or
+    // empty. With a box, a decoder may give the picture reduced, as its format allows,
+    // to any size no smaller than leastDecodeScale() asks (and so read files larger than
+    // the limits when the reduced picture is within them); and a file cut short or damaged
+    // anywhere gives no picture at all, never the part that was read.
+    virtual PictureBox box() const { return {}; }
 
 protected:
     ~PictureSink() = default;
 };
 
 // The formats the decoders take, as a file's first bytes name them (None: anything else,
-// or a file too short to tell).
-enum class PictureFormat { None, Png, Jpeg, Gif, Bmp };
+// or a file too short to tell). WebP, HEIF and AVIF are read for photographs only, by
+// the system's own libraries where it has them.
+enum class PictureFormat { None, Png, Jpeg, Gif, Bmp, Webp, Heif, Avif };
 PictureFormat pictureFormatOf(PictureFile& file);
 
 // A platform's decoder: decodes the picture in `file` by its content into `sink` and says
@@ -48,6 +66,9 @@ using PictureDecoder = std::function<bool(PictureFile& file, PictureSink& sink)>
 // Opens a picture file without waiting on it (a FIFO or a device is refused, not waited
 // for): nothing when it is no regular file of at most kMaxImageFileBytes, or cannot be read.
 std::unique_ptr<PictureFile> openPictureFile(const std::string& path);
+
+// Bytes in memory read as a picture file (they must outlive it), for tests and tools.
+std::unique_ptr<PictureFile> memoryPictureFile(std::span<const uint8_t> bytes);
 
 // Pictures in memory, for tests and tools: `decoder` run over `bytes` into a picture of its
 // own; the empty picture when it fails or memory runs out.

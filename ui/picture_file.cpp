@@ -52,6 +52,26 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
+// What an ISO media file's type box (at the start of HEIF and AVIF files) says it holds:
+// its major brand, or failing that (a general "mif1" or "miaf") a brand it is compatible with.
+PictureFormat isoMediaFormatOf(const uint8_t* head, size_t n) {
+    const uint32_t boxSize = uint32_t{head[0]} << 24 | uint32_t{head[1]} << 16 | uint32_t{head[2]} << 8 | head[3];
+    if (n < 16 || std::memcmp(head + 4, "ftyp", 4) != 0 || boxSize < 16) return PictureFormat::None;
+    auto brandFormat = [](const uint8_t* b) {
+        for (const char* avif : {"avif", "avis"})
+            if (std::memcmp(b, avif, 4) == 0) return PictureFormat::Avif;
+        for (const char* heif : {"heic", "heix", "heim", "heis", "hevc", "hevx"})
+            if (std::memcmp(b, heif, 4) == 0) return PictureFormat::Heif;
+        return PictureFormat::None;
+    };
+    if (const PictureFormat major = brandFormat(head + 8); major != PictureFormat::None) return major;
+    const size_t end = std::min<size_t>(boxSize, n);
+    for (size_t at = 16; at + 4 <= end; at += 4)
+        if (const PictureFormat compatible = brandFormat(head + at); compatible != PictureFormat::None)
+            return compatible;
+    return PictureFormat::None;
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> PictureFile::read(int64_t offset, size_t n) {
@@ -65,14 +85,17 @@ std::optional<std::vector<uint8_t>> PictureFile::read(int64_t offset, size_t n) 
 }
 
 PictureFormat pictureFormatOf(PictureFile& file) {
-    uint8_t head[8] = {};
-    if (file.readAt(0, head, sizeof head) < 4) return PictureFormat::None;
+    uint8_t head[64] = {};
+    const size_t n = file.readAt(0, head, sizeof head);
+    if (n < 4) return PictureFormat::None;
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::memcmp(head, png, 8) == 0) return PictureFormat::Png;
+    if (n >= 8 && std::memcmp(head, png, 8) == 0) return PictureFormat::Png;
     if (head[0] == 0xFF && head[1] == 0xD8) return PictureFormat::Jpeg;
     if (std::memcmp(head, "GIF8", 4) == 0) return PictureFormat::Gif;
     if (head[0] == 'B' && head[1] == 'M') return PictureFormat::Bmp;
-    return PictureFormat::None;
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
+        return PictureFormat::Webp;
+    return isoMediaFormatOf(head, n);
 }
 
 std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
@@ -85,6 +108,10 @@ std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
         closeFile(fd);
         return nullptr;
     }
+}
+
+std::unique_ptr<PictureFile> memoryPictureFile(std::span<const uint8_t> bytes) {
+    return std::make_unique<MemoryFile>(bytes);
 }
 
 Image decodeBytes(bool (&decoder)(PictureFile&, PictureSink&), std::span<const uint8_t> bytes) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/dialog_description.h"
 #include "ui/geometry.h"
@@ -44,6 +45,9 @@ public:
     // given for this run only. By default a portable copy that keeps its settings file.
     virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
     virtual std::string speedForThisRun() { return ""; }
+    // How to cover several monitors for this run only ("primary", "each", "each-in-step";
+    // "" for what the settings say).
+    virtual std::string screensForThisRun() { return ""; }
     virtual int runningCopies() = 0;             // this copy included
     // The program ends with this exit status (0, or 1 when it failed to do what it was
     // asked); nothing is delivered after this.
@@ -80,6 +84,23 @@ public:
     // The saver window's frame is now `width` x `height`: after the screen changed size
     // (Session::screenResized), before the frame at the new size is presented.
     virtual void saverWindowResized(int /*width*/, int /*height*/) {}
+
+    // The other monitors, when the program asks for a cycle on every screen. Each has an
+    // id of the platform's (0 is the primary one, whose window is the saver window above)
+    // and a window of its own, at its own pixels and scale, shown once and then given that
+    // cycle's frames; the calls below are those above for it. A platform that shows one
+    // cycle (a preview, or one without such monitors) keeps the defaults. Monitors that
+    // come or go while it runs are told with Session::screenAdded and screenRemoved.
+    virtual std::vector<int> otherScreens() { return {}; }
+    virtual ScreenMetrics screenMetrics(int /*screen*/) { return screen(); }
+    virtual void showScreenWindow(int /*screen*/, const std::string& /*caption*/, int /*width*/, int /*height*/,
+                                  bool /*stayOnTop*/) {}
+    virtual void presentOn(int /*screen*/, const Image& /*frame*/, std::span<const Rect> /*damage*/) {}
+    virtual std::pmr::memory_resource* frameMemoryOn(int /*screen*/) { return nullptr; }
+    virtual void frameWillChangeOn(int /*screen*/) {}
+    virtual void screenWindowResized(int /*screen*/, int /*width*/, int /*height*/) {}
+    // The screen's window is no longer given frames (its cycle ended, or its monitor went).
+    virtual void screenWindowDone(int /*screen*/) {}
 
     // The settings dialog, built as native widgets from its description; the ids are
     // the description's. The platform reports focus changes, clicks and the close box.

@@ -21,6 +21,7 @@ struct AppObject {
     zp::SettingsSource SettingsSource;  // where this copy's settings may live
     SettingsFile Settings;          // the file the program chose from SettingsSource
     std::string SpeedForThisRun;    // a speed code that overrides the file ("" for none)
+    std::string ScreensForThisRun;  // "primary", "each" or "each-in-step" overriding the file ("" for none)
 };
 
 // Where the pointer is, in the saver window's client pixels, exactly as the window system
@@ -96,6 +97,10 @@ struct EventTable {
     std::string_view ModuleName;
     // The step a tick carries out, for the trace.
     int (*TickStep)(const Program&) = nullptr;
+    // The shortest time between two pictures of the cycle: the cycles of several screens
+    // start that long over the number of screens apart, so their transitions come one at
+    // a time.
+    int32_t (*PictureInterval)(const Program&) = nullptr;
     std::vector<EventHandler> Handlers;
 
     // The saver window as designed, and the program's window made from it (its controls

@@ -9,6 +9,7 @@
 
 #include "ui/control_wiring.h"
 #include "ui/image_loader.h"
+#include "ui/session_screens.h"
 #include "ui/trace.h"
 #include "ui/transition_layer.h"
 
@@ -51,25 +52,22 @@ void Session::start() {
     const Turn turn(*this, [this] { start(); });
     if (!turn) return;
     trace("start");
-    static const WindowDescription none;
-    const WindowDescription& description = events_.DescribeSaverWindow ? events_.DescribeSaverWindow() : none;
-    window_ = events_.MakeSaverWindow ? events_.MakeSaverWindow(description) : std::make_unique<Window>(description);
-    for (auto& t : window_->timers()) ControlWiring::attach(t.control, this);
-    for (auto& c : window_->layers()) ControlWiring::attach(c.control, this, &compositor_, &reveals_);
-    for (auto& b : window_->buffers()) ControlWiring::attach(b.control, &images_);
+    primary_.program = this;
+    buildWindow(primary_);
     // A saver window smaller than the screen (a preview) composes at its own size.
     if (const double scale = platform_.displayScale(); scale > 0 && scale < 1) {
-        scaler_ = std::make_unique<PictureScaler>(scale);
-        for (auto& c : window_->layers()) ControlWiring::setScaler(c.control, scaler_.get());
+        primary_.scaler = std::make_unique<PictureScaler>(scale);
+        for (auto& c : primary_.window->layers()) ControlWiring::setScaler(c.control, primary_.scaler.get());
     }
 
     App.Path = platform_.programDirectory();
     App.Command = platform_.argumentText();
     App.SettingsSource = platform_.settingsSource();
     App.SpeedForThisRun = platform_.speedForThisRun();
-    readScreenMetrics();
+    App.ScreensForThisRun = platform_.screensForThisRun();
+    readScreenMetrics(primary_);
 
-    windowLoaded_ = true;
+    primary_.loaded = true;
     eventTime_ = platform_.now();
     // The pictures the load handling asks for are decoded once the screen is covered: until
     // the first frame is handed over, the loading would only slow the covering down.
@@ -83,30 +81,43 @@ void Session::start() {
             s.loader_->release();
         }
     } releaseLoads{*this};
-    raiseWindow(EventKind::Load);
-    if (ended_ || !windowLoaded_) return;
-    laidOutFor_ = window_->layoutSizes();
+    raiseWindow(primary_, EventKind::Load);
+    if (ended_ || !primary_.loaded) return;
+    primary_.laidOutFor = primary_.window->layoutSizes();
 
     // Run mode: the load handling has returned, so the window shows.
-    const auto [w, h] = saverWindowSize();
-    compositor_.resize(w, h, platform_.frameMemory());
-    platform_.showSaverWindow(window_->Caption, w, h, window_->TopMost);
-    saverShown_ = true;
+    const auto [w, h] = saverWindowSize(primary_);
+    primary_.compositor.resize(w, h, platform_.frameMemory());
+    platform_.showSaverWindow(primary_.window->Caption, w, h, primary_.window->TopMost);
+    primary_.shown = true;
+    startOtherScreens();
     afterEvent();
 }
 
-void Session::readScreenMetrics() {
-    const ScreenMetrics m = platform_.screen();
-    Screen.TwipsPerPixelX = m.twipsPerPixelX;
-    Screen.TwipsPerPixelY = m.twipsPerPixelY;
-    Screen.Width = m.width * m.twipsPerPixelX;
-    Screen.Height = m.height * m.twipsPerPixelY;
+void Session::buildWindow(ScreenCycle& c) {
+    static const WindowDescription none;
+    const WindowDescription& description = events_.DescribeSaverWindow ? events_.DescribeSaverWindow() : none;
+    c.window = events_.MakeSaverWindow ? events_.MakeSaverWindow(description) : std::make_unique<Window>(description);
+    for (auto& t : c.window->timers()) ControlWiring::attach(t.control, this);
+    for (auto& l : c.window->layers()) ControlWiring::attach(l.control, this, &c.compositor, &reveals_);
+    for (auto& b : c.window->buffers()) ControlWiring::attach(b.control, &images_);
 }
 
-std::pair<int, int> Session::saverWindowSize() const {
-    const double scale = scaler_ ? scaler_->scale() : 1.0;
-    const int w = std::max(1, static_cast<int>(std::lround(std::lround(window_->Width / Screen.TwipsPerPixelX) * scale)));
-    const int h = std::max(1, static_cast<int>(std::lround(std::lround(window_->Height / Screen.TwipsPerPixelY) * scale)));
+void Session::readScreenMetrics(ScreenCycle& c) {
+    const ScreenMetrics m = &c == &primary_ ? platform_.screen() : platform_.screenMetrics(c.screen);
+    ScreenObject& screen = c.program->Screen;
+    screen.TwipsPerPixelX = m.twipsPerPixelX;
+    screen.TwipsPerPixelY = m.twipsPerPixelY;
+    screen.Width = m.width * m.twipsPerPixelX;
+    screen.Height = m.height * m.twipsPerPixelY;
+}
+
+std::pair<int, int> Session::saverWindowSize(const ScreenCycle& c) const {
+    const double scale = c.scaler ? c.scaler->scale() : 1.0;
+    const ScreenObject& screen = c.program->Screen;
+    const Window& window = *c.window;
+    const int w = std::max(1, static_cast<int>(std::lround(std::lround(window.Width / screen.TwipsPerPixelX) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(std::lround(window.Height / screen.TwipsPerPixelY) * scale)));
     return {w, h};
 }
 
@@ -116,22 +127,22 @@ std::pair<int, int> Session::saverWindowSize() const {
 void Session::screenResized() {
     const Turn turn(*this, [this] { screenResized(); });
     if (!turn) return;
-    if (ended_ || !windowLoaded_ || !saverShown_) return;
-    readScreenMetrics();
+    if (ended_ || !primary_.loaded || !primary_.shown) return;
+    readScreenMetrics(primary_);
     eventTime_ = platform_.now();
-    raiseWindow(EventKind::Resize);
+    raiseWindow(primary_, EventKind::Resize);
     if (ended_) return;
-    const auto [w, h] = saverWindowSize();
+    const auto [w, h] = saverWindowSize(primary_);
     platform_.frameWillChange();
-    compositor_.resize(w, h, platform_.frameMemory());
+    primary_.compositor.resize(w, h, platform_.frameMemory());
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
     afterEvent();
 }
 
 // A picture that arrives after its step has come shows from its next step on. When one
-// that places controls arrives (see WindowControlDescription::laysOut), the window is laid
-// out again.
+// that places controls arrives (see WindowControlDescription::laysOut), every window
+// showing it is laid out again.
 void Session::takePictures() {
     const Turn turn(*this, [this] { takePictures(); });
     if (!turn) return;
@@ -143,11 +154,13 @@ void Session::takePictures() {
         const Picture& p = images_.get(handle);
         trace("picture", handle, p->width, p->height);
     }
-    if (ended_ || !windowLoaded_ || !saverShown_) return;
+    if (ended_ || !primary_.loaded || !primary_.shown) return;
     eventTime_ = platform_.now();
-    if (window_->layoutSizes() != laidOutFor_) {
-        laidOutFor_ = window_->layoutSizes();
-        raiseWindow(EventKind::Resize);
+    for (ScreenCycle* c : cycles()) {
+        if (!c->loaded || !c->shown || c->window->layoutSizes() == c->laidOutFor) continue;
+        c->laidOutFor = c->window->layoutSizes();
+        raiseWindow(*c, EventKind::Resize);
+        if (ended_) return;
     }
     afterEvent();
 }
@@ -155,15 +168,19 @@ void Session::takePictures() {
 bool Session::picturesLoading() const { return loader_ && !loader_->idle(); }
 
 bool Session::transitionRunning() const {
-    if (!window_) return false;
-    const auto layers = window_->layers();
-    return std::any_of(layers.begin(), layers.end(), [](auto& c) { return c.control.transitioning(); });
+    auto running = [](const ScreenCycle& c) {
+        if (!c.window) return false;
+        const auto layers = c.window->layers();
+        return std::any_of(layers.begin(), layers.end(), [](auto& l) { return l.control.transitioning(); });
+    };
+    return running(primary_) ||
+           std::any_of(others_.begin(), others_.end(), [&](const auto& o) { return running(o->cycle); });
 }
 
 void Session::wake() {
     const Turn turn(*this, [this] { wake(); });
     if (!turn) return;
-    if (ended_ || !saverShown_) return;
+    if (ended_ || !primary_.shown) return;
     const int64_t now = platform_.now();
     deliverDue(now);
     if (ended_) return;
@@ -172,73 +189,95 @@ void Session::wake() {
 }
 
 void Session::deliverDue(int64_t now) {
-    for (int n = 0; n < kMaxEventsPerWake && !ended_ && windowLoaded_; ++n) {
+    for (int n = 0; n < kMaxEventsPerWake && !ended_; ++n) {
         // The earliest due event; of two due at once, a completion before a tick, and the
-        // higher of two completions first.
+        // higher of two completions first (the primary monitor's before the others').
         int64_t due = std::numeric_limits<int64_t>::max();
+        ScreenCycle* where = nullptr;
         NamedControl<FXImageControl>* finishing = nullptr;
         NamedControl<Timer>* ticking = nullptr;
-        const auto layers = window_->layers();
-        for (auto c = layers.rbegin(); c != layers.rend(); ++c)
-            if (c->control.transitioning() && c->control.transitionEnd() < due) {
-                due = c->control.transitionEnd();
-                finishing = &*c;
+        for (ScreenCycle* c : cycles()) {
+            if (!c->loaded) continue;
+            const auto layers = c->window->layers();
+            for (auto l = layers.rbegin(); l != layers.rend(); ++l)
+                if (l->control.transitioning() && l->control.transitionEnd() < due) {
+                    due = l->control.transitionEnd();
+                    finishing = &*l;
+                    ticking = nullptr;
+                    where = c;
+                }
+            for (auto& t : c->window->timers()) {
+                const auto tick = t.control.Enabled() ? t.control.due() : std::nullopt;
+                if (tick && *tick < due) { due = *tick; finishing = nullptr; ticking = &t; where = c; }
             }
-        for (auto& t : window_->timers()) {
-            const auto tick = t.control.Enabled() ? t.control.due() : std::nullopt;
-            if (tick && *tick < due) { due = *tick; finishing = nullptr; ticking = &t; }
         }
-        if (due > now) return;
+        if (!where || due > now) return;
 
+        const bool primary = where == &primary_;
         if (finishing) {
             // The picture is fully drawn and presented before the control says so.
             eventTime_ = due;
             TransitionLayer::finishTransition(finishing->control);
-            render(due);
+            render(*where, due);
             if (ended_) return;
-            trace("done", finishing->index, due, now);
-            raise(finishing->name, EventKind::TransitionDone, EventArgs{.Index = finishing->index});
+            if (primary) trace("done", finishing->index, due, now);
+            else trace("done-on", where->screen, finishing->index, due);
+            raise(*where->program, finishing->name, EventKind::TransitionDone, EventArgs{.Index = finishing->index});
         } else {
             eventTime_ = now - due > kMaxLateMs ? now : due;
             ControlWiring::ticked(ticking->control, eventTime_);
-            trace("tick", events_.TickStep ? events_.TickStep(*this) : 0, due, now);
-            raise(ticking->name, EventKind::Timer, EventArgs{.Index = ticking->index});
+            const int step = events_.TickStep ? events_.TickStep(*where->program) : 0;
+            if (primary) trace("tick", step, due, now);
+            else trace("tick-on", where->screen, step, due);
+            raise(*where->program, ticking->name, EventKind::Timer, EventArgs{.Index = ticking->index});
         }
     }
 }
 
 void Session::render(int64_t t) {
-    if (!saverShown_ || ended_) return;
-    const auto layers = window_->layers();
-    for (auto c = layers.rbegin(); c != layers.rend(); ++c)
-        if (c->control.Visible() && c->control.transitioning()) compositor_.animate(c->control.bounds());
-    if (!compositor_.dirty()) return;
-    platform_.frameWillChange();
-    const std::vector<Rect> rects = compositor_.compose(window_->bottomToTop(), t);
-    for (auto c = layers.rbegin(); c != layers.rend(); ++c) TransitionLayer::framePresented(c->control);
+    for (ScreenCycle* c : cycles()) render(*c, t);
+}
+
+void Session::render(ScreenCycle& c, int64_t t) {
+    if (!c.shown || c.away || ended_) return;
+    const bool primary = &c == &primary_;
+    const auto layers = c.window->layers();
+    for (auto l = layers.rbegin(); l != layers.rend(); ++l)
+        if (l->control.Visible() && l->control.transitioning()) c.compositor.animate(l->control.bounds());
+    if (!c.compositor.dirty()) return;
+    if (primary) platform_.frameWillChange(); else platform_.frameWillChangeOn(c.screen);
+    const std::vector<Rect> rects = c.compositor.compose(c.window->bottomToTop(), t);
+    for (auto l = layers.rbegin(); l != layers.rend(); ++l) TransitionLayer::framePresented(l->control);
     // Nothing to present when a transition's coverage has not moved since the last frame.
     if (!rects.empty()) {
-        platform_.present(compositor_.frame(), rects);
-        ++framesPresented_;
         int64_t pixels = 0;
         for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
-        trace("present", static_cast<int64_t>(rects.size()), pixels, t);
-        traceCopyBaseline(compositor_.frame(), rects);
+        if (primary) {
+            platform_.present(c.compositor.frame(), rects);
+            ++framesPresented_;
+            trace("present", static_cast<int64_t>(rects.size()), pixels, t);
+        } else {
+            platform_.presentOn(c.screen, c.compositor.frame(), rects);
+            trace("present-on", c.screen, pixels, t);
+        }
+        traceCopyBaseline(c.compositor.frame(), rects);
     }
-    checkSurfaceUnderPointer();
+    checkSurfaceUnderPointer(c);
 }
 
 void Session::schedule(int64_t now) {
-    if (ended_ || !windowLoaded_) { platform_.wakeAt(-1); return; }
     int64_t next = std::numeric_limits<int64_t>::max();
     bool animating = false;
-    for (const auto& c : window_->layers()) {
-        if (!c.control.transitioning()) continue;
-        next = std::min(next, c.control.transitionEnd());
-        animating |= c.control.Visible();
+    for (ScreenCycle* c : cycles()) {
+        if (ended_ || !c->loaded) continue;
+        for (const auto& l : c->window->layers()) {
+            if (!l.control.transitioning()) continue;
+            next = std::min(next, l.control.transitionEnd());
+            animating |= l.control.Visible() && !c->away;
+        }
+        for (auto& t : c->window->timers())
+            if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
     }
-    for (auto& t : window_->timers())
-        if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
     const int frame = platform_.frameInterval();
     if (animating && frame > 0) next = std::min(next, now + frame);
     platform_.wakeAt(next == std::numeric_limits<int64_t>::max() ? -1 : next);
@@ -266,12 +305,14 @@ int16_t Session::GetModuleUsage(int16_t module) {
     return module ? static_cast<int16_t>(std::clamp(platform_.runningCopies(), 0, 32767)) : 0;
 }
 
-int16_t Session::ShowCursor(int16_t bShow) {
-    return static_cast<int16_t>(platform_.showCursor(bShow != 0));
-}
+int16_t Session::ShowCursor(int16_t bShow) { return showCursorFor(primary_, bShow != 0); }
 
 int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
-    if (!platform_.loadsInBackground()) return images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
+    if (!platform_.loadsInBackground()) {
+        const int16_t handle = images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
+        loadedFor_.emplace(path, handle);
+        return handle;
+    }
     const int16_t handle = images_.reserve();
     if (handle == 0) return 0;
     if (!loader_) {
@@ -279,16 +320,19 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
         if (holdLoads_) loader_->hold();
     }
     loader_->load(handle, path);
+    loadedFor_.emplace(path, handle);
     return handle;
 }
 
-void Session::UnloadSaverWindow() {
-    if (!windowLoaded_) return;
+void Session::UnloadSaverWindow() { unload(primary_); }
+
+void Session::unload(ScreenCycle& c) {
+    if (!c.loaded) return;
     EventArgs args;
-    raise(window_->name(), EventKind::Unload, args);
+    raise(*c.program, c.window->name(), EventKind::Unload, args);
     if (args.Cancel || ended_) return;
-    for (auto& t : window_->timers()) t.control.setEnabled(false);
-    windowLoaded_ = false;
+    for (auto& t : c.window->timers()) t.control.setEnabled(false);
+    c.loaded = false;
 }
 
 void Session::MsgBox(std::string_view prompt, std::string_view title) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <deque>
+#include <map>
+#include <string>
 #include <functional>
 #include <memory>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "ui/picture_scaler.h"
 #include "ui/program.h"
 #include "ui/reveal_cache.h"
+#include "ui/screen_cycle.h"
 #include "ui/window.h"
 
 namespace zp {
@@ -41,12 +44,32 @@ public:
     // the controls laid out for the new size and the whole frame drawn again.
     void screenResized();
 
+    // Several monitors, each with a cycle of its own (see Platform::otherScreens): one
+    // that comes is covered at once and starts its cycle, one that goes ends its own; the
+    // others go on untouched. A cycle whose monitor changed size is laid out again.
+    void screenAdded(int screen);
+    void screenRemoved(int screen);
+    void screenResized(int screen);
+    // The ids of the monitors with a cycle, the primary one first (while it has one).
+    std::vector<int> cycleScreens() const;
+    // The frame of a monitor's cycle; null for one without.
+    const Image* frameOn(int screen) const;
+    // That cycle's program, to reach its window and variables (form1(*p)).
+    Program* programOn(int screen);
+
     // Raw input on the saver window, in its client pixels. Buttons and shift as the
     // handlers take them: 1 left, 2 right, 4 middle; 1 shift, 2 ctrl, 4 alt.
     void mouseMove(float x, float y, int16_t button = 0, int16_t shift = 0);
     void mouseDown(float x, float y, int16_t button = 1, int16_t shift = 0);
     void keyDown(int16_t keyCode, int16_t shift = 0);
     void windowClosing();  // the window system closes the saver window
+
+    // The same on another monitor's window, in its own client pixels: the session's one
+    // exit rule holds over all of them.
+    struct On { int screen = 0; };
+    void mouseMove(On on, float x, float y, int16_t button = 0, int16_t shift = 0);
+    void mouseDown(On on, float x, float y, int16_t button = 1, int16_t shift = 0);
+    void keyDown(On on, int16_t keyCode, int16_t shift = 0);
 
     // The dialog's native widgets, and the keys pressed in it (see DialogKeyboard).
     void dialogFocused(int id);
@@ -61,17 +84,17 @@ public:
     void terminate();
 
     bool ended() const { return ended_; }
-    bool saverShown() const { return saverShown_; }
+    bool saverShown() const { return primary_.shown; }
     bool dialogShown() const { return dialogShown_; }
-    const Image& frame() const { return compositor_.frame(); }
+    const Image& frame() const { return primary_.compositor.frame(); }
     int64_t framesPresented() const { return framesPresented_; }
     std::optional<int> focusedControl() const { return focused_; }
     bool transitionRunning() const;
 
 private:
     // Program
-    Window& saverWindow() override { return *window_; }
-    const Window& saverWindow() const override { return *window_; }
+    Window& saverWindow() override { return *primary_.window; }
+    const Window& saverWindow() const override { return *primary_.window; }
     Dialog& dialog() override { return *dialog_; }
     const Dialog& dialog() const override { return *dialog_; }
     int16_t GetModuleHandle(std::string_view moduleName) override;
@@ -114,17 +137,16 @@ private:
     };
     void finish(int exitStatus);
 
-    // Where input lands: the highest shown transition control under the point, if any.
-    struct Hit {
-        const NamedControl<FXImageControl>* control = nullptr;
-        float x = 0, y = 0;              // in the surface's own pixels
-        float windowX = 0, windowY = 0;  // in the window's, as reported
-        bool operator==(const Hit& o) const { return control == o.control; }
-    };
+    using Hit = ScreenHit;
+    class OtherScreen;
+    friend class OtherScreen;
+
     // The program's handler for an event of the window or a control of that name, if any.
-    void raise(std::string_view control, EventKind kind, EventArgs&& args) { raise(control, kind, args); }
-    void raise(std::string_view control, EventKind kind, EventArgs& args);
-    void raiseWindow(EventKind kind) { raise(window_->name(), kind, EventArgs{}); }
+    void raise(std::string_view control, EventKind kind, EventArgs&& args) { raise(*this, control, kind, args); }
+    void raise(std::string_view control, EventKind kind, EventArgs& args) { raise(*this, control, kind, args); }
+    void raise(Program& p, std::string_view control, EventKind kind, EventArgs&& args) { raise(p, control, kind, args); }
+    void raise(Program& p, std::string_view control, EventKind kind, EventArgs& args);
+    void raiseWindow(ScreenCycle& c, EventKind kind) { raise(*c.program, c.window->name(), kind, EventArgs{}); }
     // Who an event of input goes to, by name and element: the control hit, or with none
     // the picture surface beneath the controls, which also has the keys (the window itself
     // when it has none).
@@ -132,16 +154,33 @@ private:
         std::string_view name;
         int16_t index = -1;
     };
-    Target targetOf(const NamedControl<FXImageControl>* hit) const;
+    Target targetOf(const ScreenCycle& c, const NamedControl<FXImageControl>* hit) const;
 
-    void readScreenMetrics();
-    std::pair<int, int> saverWindowSize() const;
-    Hit hitTest(float x, float y) const;
-    void reportMove(const Hit& hit, int16_t button, int16_t shift);
-    void checkSurfaceUnderPointer();
+    void buildWindow(ScreenCycle& c);
+    void readScreenMetrics(ScreenCycle& c);
+    std::pair<int, int> saverWindowSize(const ScreenCycle& c) const;
+    Hit hitTest(const ScreenCycle& c, float x, float y) const;
+    void reportMove(ScreenCycle& c, const Hit& hit, int16_t button, int16_t shift);
+    void checkSurfaceUnderPointer(ScreenCycle& c);
+    void move(ScreenCycle& c, float x, float y, int16_t button, int16_t shift);
+    void press(ScreenCycle& c, float x, float y, int16_t button, int16_t shift);
+    void key(ScreenCycle& c, int16_t keyCode, int16_t shift);
+
+    // Every cycle, the primary one first; the one on a monitor, if any.
+    std::vector<ScreenCycle*> cycles();
+    ScreenCycle* cycleOn(int screen);
+    void startOtherScreens();
+    bool startCycle(ScreenCycle& c);
+    void laidOutAgain(ScreenCycle& c);
+    int16_t showCursorFor(ScreenCycle& c, bool show);
+    std::optional<int> jointCursorCount();
+    void followCursor(std::optional<int> before, int& result);
+    int16_t sharedLoad(const std::string& path);
+    void unload(ScreenCycle& c);
 
     void deliverDue(int64_t now);
     void render(int64_t t);
+    void render(ScreenCycle& c, int64_t t);
     void schedule(int64_t now);
     void afterEvent();
 
@@ -156,23 +195,18 @@ private:
     PictureBudget budget_;                   // for pictures loaded on this thread
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
     bool holdLoads_ = false;                 // while the saver window is being loaded and shown
-    std::unique_ptr<Window> window_;
+    ScreenCycle primary_;
+    std::vector<std::unique_ptr<OtherScreen>> others_;  // the other monitors' cycles
+    std::map<std::string, int16_t> loadedFor_;          // pictures the other cycles share, by path
     std::unique_ptr<Dialog> dialog_;
-    std::vector<float> laidOutFor_;          // sizes of the pictures that place controls, at the last layout
-    RevealCache reveals_;
-    std::unique_ptr<PictureScaler> scaler_;  // for a saver window smaller than the screen
-    Compositor compositor_;
+    RevealCache reveals_;                    // shared by every screen's controls
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;
 
-    bool windowLoaded_ = false, saverShown_ = false;
     bool dialogLoaded_ = false, dialogShown_ = false;
     bool ended_ = false;
     bool busy_ = false;
     std::deque<std::function<void()>> waiting_;
-
-    std::optional<std::pair<float, float>> pointer_;
-    std::optional<Hit> pointerSurface_;
 
     std::optional<int> focused_;
     std::vector<bool> checked_, enabled_;

@@ -43,6 +43,10 @@ private:
     friend struct ControlWiring;
     void attach(const EventClock* clock) { clock_ = clock; }
     void ticked(int64_t at) { arm(at); }
+    // An enabled timer's next tick moved to `at` (the cycles of several screens set apart).
+    void startAt(int64_t at) {
+        if (due_) due_ = at;
+    }
 
     int64_t now() const { return clock_ ? clock_->eventTime() : 0; }
     void arm(int64_t from) {

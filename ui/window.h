@@ -16,6 +16,10 @@
 
 namespace zp {
 
+// How the saver window covers the monitors besides the primary one: in black, or each
+// with a cycle of its own (its own window, variables and layout), staggered or in step.
+enum class ScreenCycles { PrimaryOnly, Staggered, InStep };
+
 enum class WindowControlKind { Timer, PictureSurface, TransitionControl, PictureBuffer };
 
 // One control of a window as the program designed it.
@@ -81,6 +85,8 @@ public:
     std::string Caption;
     float Width = 0, Height = 0;
     bool TopMost = false;  // stays over other windows once shown
+    // Read once the load handling of the primary monitor's window returns.
+    ScreenCycles Screens = ScreenCycles::PrimaryOnly;
     void setWidth(float w) { Width = w; }
     void setHeight(float h) { Height = h; }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -18,20 +19,27 @@ uint32_t le(const std::vector<uint8_t>& b, size_t at, int n) {
     return v;
 }
 
-// A channel of 16- and 32-bit pixels: where its mask sits and what its values are scaled by.
+// A channel of 16- and 32-bit pixels: where its mask sits and how its values become 8 bits.
+// A channel narrower than 8 bits is scaled up; a wider one (10-bit channels, or a mask of
+// all 32 bits) keeps its top 8 bits.
 struct Channel {
     uint32_t mask = 0;
     int shift = 0;
     uint32_t scale = 1;
+    int drop = 0;  // low bits dropped from a channel wider than 8 bits
     static std::optional<Channel> of(uint32_t mask) {
-        Channel c{mask, 0, 1};
+        Channel c{mask, 0, 1, 0};
         if (mask) {
             while (!((mask >> c.shift) & 1)) ++c.shift;
-            c.scale = 256 / ((mask >> c.shift) + 1);
+            const int width = std::bit_width(mask >> c.shift);
+            if (width > 8)
+                c.drop = width - 8;
+            else
+                c.scale = 256u >> width;
         }
         return c;
     }
-    uint32_t value(uint32_t pixel) const { return ((pixel & mask) >> shift) * scale & 0xFF; }
+    uint32_t value(uint32_t pixel) const { return (((pixel & mask) >> shift) >> drop) * scale & 0xFF; }
 };
 
 // Run-length coded rows (8 bits a pixel in byte pairs, or 4 bits in nibble pairs), from the

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,9 @@ bool decodePng(PictureFile& file, PictureSink& sink);
 bool decodeJpeg(PictureFile& file, PictureSink& sink);
 bool decodeGif(PictureFile& file, PictureSink& sink);
 bool decodeBmp(PictureFile& file, PictureSink& sink);
+bool decodeWebp(PictureFile& file, PictureSink& sink);
+bool decodeHeif(PictureFile& file, PictureSink& sink);
+bool decodeAvif(PictureFile& file, PictureSink& sink);
 
 // Straight 0xAARRGGBB over black as opaque 0xFFRRGGBB, each channel c * a / 255 rounded.
 inline uint32_t overBlack(uint32_t argb) {
@@ -26,6 +30,11 @@ struct Orientation {
     bool mirror = false, flip = false, quarter = false;
     bool none() const { return !mirror && !flip && !quarter; }
 };
+
+// The orientation value in EXIF data (a TIFF header and its directories, after a JPEG's
+// "Exif\0\0"), or 0: the first orientation entry of the picture's directories, when it is
+// one unsigned short within 1 to 8.
+int tiffOrientation(const uint8_t* data, size_t size);
 
 // The orientation an EXIF orientation value (1 to 8) asks for; none for any other.
 Orientation orientationFromExif(int value);

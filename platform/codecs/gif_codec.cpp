@@ -189,7 +189,9 @@ bool decodeGif(PictureFile& file, PictureSink& sink) {
             into[static_cast<size_t>(y) * w + x] = 0xFF000000u;
     // The library has read the frame's descriptor, its colours and the code size before its data.
     uint8_t minimumSize = 0;
-    if (file.readAt(source.at - 1, &minimumSize, 1) != 1 || minimumSize < 1 || minimumSize > 11) return true;
+    // A photograph (a picture for a box) is shown only whole: a frame cut short is none.
+    const bool wholeOnly = !sink.box().empty();
+    if (file.readAt(source.at - 1, &minimumSize, 1) != 1 || minimumSize < 1 || minimumSize > 11) return !wholeOnly;
     // Interlaced rows come in four passes; until a later pass brings its own rows, each row
     // also stands in for those below it that the later passes fill, so a frame cut short in
     // an early pass shows the whole picture coarsely.
@@ -203,6 +205,7 @@ bool decodeGif(PictureFile& file, PictureSink& sink) {
                       into + static_cast<size_t>(y + r) * w + left);
     };
     int pass = 0, fy = 0, fx = 0;
+    bool complete = false;
     CodeStream codes(file, source.at);
     decodeLzw(codes, minimumSize, [&](uint8_t index) {
         const int x = frame.Left + fx, y = frame.Top + fy;
@@ -212,9 +215,10 @@ bool decodeGif(PictureFile& file, PictureSink& sink) {
         fx = 0;
         fy += frame.Interlace ? step[pass] : 1;
         while (frame.Interlace && fy >= frame.Height && ++pass < 4) fy = start[pass];
-        return fy < frame.Height;
+        complete = fy >= frame.Height;
+        return !complete;
     });
-    return true;
+    return complete || !wholeOnly;
 }
 
 }  // namespace zp::codecs

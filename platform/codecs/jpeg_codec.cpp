@@ -3,12 +3,14 @@
 
 #include <csetjmp>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/codecs/codec_support.h"
 #include "ui/image.h"
+#include "ui/pictures/resample.h"
 
 namespace zp::codecs {
 
@@ -17,11 +19,12 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 
 // The file in chunks; past its end, an end-of-image marker, so a short file shows the rows
-// it has (the rest grey, as the library leaves them).
+// it has (the rest grey, as the library leaves them), unless only whole pictures are wanted.
 struct Source {
     jpeg_source_mgr manager{};
     PictureFile* file = nullptr;
     int64_t at = 0;
+    bool ended = false;  // the library asked for bytes past the end
     JOCTET buffer[kChunk];
 };
 
@@ -31,6 +34,7 @@ boolean fillInput(j_decompress_ptr info) {
     auto* source = reinterpret_cast<Source*>(info->src);
     size_t n = source->file->readAt(source->at, source->buffer, kChunk);
     if (n == 0) {
+        source->ended = true;
         source->buffer[0] = 0xFF;
         source->buffer[1] = JPEG_EOI;
         n = 2;
@@ -63,45 +67,21 @@ struct ErrorManager {
 void errorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void quietMessage(j_common_ptr) {}
 
-uint32_t readValue(const uint8_t* p, bool little, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = little ? v | uint32_t{p[i]} << (8 * i) : (v << 8) | p[i];
-    return v;
-}
-
-// The orientation value in EXIF data (after its "Exif\0\0"), or 0: the first orientation
-// entry of the picture's directories, when it is one unsigned short within 1 to 8.
-int exifOrientation(const uint8_t* data, size_t size) {
-    if (size < 8) return 0;
-    bool little = false;
-    if (data[0] == 'I' && data[1] == 'I') little = true;
-    else if (!(data[0] == 'M' && data[1] == 'M')) return 0;
-    if (readValue(data + 2, little, 2) != 0x2A) return 0;
-    uint32_t offset = readValue(data + 4, little, 4);
-    for (int directories = 0; offset != 0 && directories < 10; ++directories) {
-        if (offset < 8 || offset > size || size - offset < 2) return 0;
-        size_t at = offset;
-        const uint32_t entries = readValue(data + at, little, 2);
-        at += 2;
-        for (uint32_t e = 0; e < entries; ++e, at += 12) {
-            if (size - at < 12) return 0;
-            if (readValue(data + at, little, 2) != 0x0112) continue;
-            const uint32_t type = readValue(data + at + 2, little, 2), count = readValue(data + at + 4, little, 4);
-            const uint32_t value = readValue(data + at + 8, little, 2);
-            return count == 1 && type == 3 && value >= 1 && value <= 8 ? static_cast<int>(value) : 0;
-        }
-        if (size - at < 4) return 0;
-        offset = readValue(data + at, little, 4);
-    }
-    return 0;
-}
-
 int orientationOf(j_decompress_ptr info) {
     int value = 0;
     for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
-            value = exifOrientation(m->data + 6, m->data_length - 6);
+            value = tiffOrientation(m->data + 6, m->data_length - 6);
     return value;
+}
+
+// The reduction in eighths (1 to 8) the library decodes a width x height picture at for
+// `box`: the smallest that leaves the filter at least a halving, so that the picture's
+// detail is not all left to the coarse reduction of the transform.
+unsigned eighthsFor(int width, int height, const PictureBox& box) {
+    if (box.empty()) return 8;
+    const double wanted = std::min(1.0, 2 * leastDecodeScale(width, height, box));
+    return static_cast<unsigned>(std::clamp(std::ceil(wanted * 8 - 1e-9), 1.0, 8.0));
 }
 
 // Everything the library may leave by its long jump: no object here has a destructor to run.
@@ -114,10 +94,21 @@ bool decodeWith(jpeg_decompress_struct& info, ErrorManager& errors, Source& sour
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    const Orientation turn = orientationFromExif(orientationOf(&info));
+    const PictureBox box = sink.box();
+    if (!box.empty()) {
+        // Decoded reduced by the library's scaled transform; the file itself may then be
+        // larger than a picture may be, up to the limit of a source read reduced.
+        if (!withinReducedSourceLimits(info.image_width, info.image_height)) return false;
+        const int shownW = static_cast<int>(turn.quarter ? info.image_height : info.image_width);
+        const int shownH = static_cast<int>(turn.quarter ? info.image_width : info.image_height);
+        info.scale_num = eighthsFor(shownW, shownH, box);
+        info.scale_denom = 8;
+        info.mem->max_memory_to_use = kReducedDecodeMemoryBytes;
+    }
     jpeg_calc_output_dimensions(&info);
     const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
     if (!withinPictureLimits(w, h) || info.output_components != 4) return false;
-    const Orientation turn = orientationFromExif(orientationOf(&info));
     uint32_t* into = turn.quarter ? sink.pixelsFor(h, w) : sink.pixelsFor(w, h);
     if (!into) return false;
     const bool direct = turn.none() && !cmyk;
@@ -143,7 +134,8 @@ bool decodeWith(jpeg_decompress_struct& info, ErrorManager& errors, Source& sour
         placeRow(row.data(), y, w, h, turn, into);
     }
     jpeg_finish_decompress(&info);
-    return true;
+    // A photograph is shown only whole: cut short or damaged (the library warned), it is none.
+    return box.empty() || (!source.ended && errors.manager.num_warnings == 0);
 }
 
 }  // namespace

@@ -111,6 +111,34 @@ void HeadlessPlatform::present(const Image&, std::span<const Rect> damage) {
     lastDamage.assign(damage.begin(), damage.end());
 }
 
+std::vector<int> HeadlessPlatform::otherScreens() {
+    std::vector<int> ids;
+    for (const auto& m : options_.otherScreens) ids.push_back(m.id);
+    return ids;
+}
+
+ScreenMetrics HeadlessPlatform::screenMetrics(int screen) {
+    for (const auto& m : options_.otherScreens)
+        if (m.id == screen) return {m.width, m.height, m.twipsPerPixel, m.twipsPerPixel};
+    return this->screen();
+}
+
+void HeadlessPlatform::showScreenWindow(int screen, const std::string& caption, int width, int height, bool stayOnTop) {
+    screenWindows[screen] = Window{caption, width, height, stayOnTop};
+}
+
+void HeadlessPlatform::presentOn(int screen, const Image&, std::span<const Rect>) { ++presentsOn[screen]; }
+
+void HeadlessPlatform::addScreen(Options::Monitor monitor) {
+    options_.otherScreens.push_back(monitor);
+    if (session_) session_->screenAdded(monitor.id);
+}
+
+void HeadlessPlatform::removeScreen(int id) {
+    std::erase_if(options_.otherScreens, [id](const auto& m) { return m.id == id; });
+    if (session_) session_->screenRemoved(id);
+}
+
 void HeadlessPlatform::showDialog(const DialogDescription& description) { dialog = description; }
 
 std::optional<std::string> HeadlessPlatform::chooseFolder(std::string_view, std::string_view start) {

@@ -31,6 +31,14 @@ public:
         std::string settingsFile;
         std::string speedForThisRun;
         double displayScale = 1;  // below 1: the saver window is a preview, smaller than the screen
+        // Monitors besides the primary one, each with an id of its own (not 0).
+        struct Monitor {
+            int id = 1;
+            int width = 800, height = 600;
+            float twipsPerPixel = 15;
+        };
+        std::vector<Monitor> otherScreens;
+        std::string screensForThisRun;
     };
 
     // `program` is the program to run: its handlers, by window event (ProgramEvents()).
@@ -48,12 +56,18 @@ public:
     void advanceBy(int64_t ms) { advanceTo(clock_ + ms); }
     // The screen takes a new size at the current time, as a host window resized by its owner.
     void resizeScreen(int width, int height);
+    // A monitor plugged in or taken away at the current time.
+    void addScreen(Options::Monitor monitor);
+    void removeScreen(int id);
     // Waits until every picture loading in the background has arrived and been taken.
     void waitForPictures();
 
     // What the program did.
     struct Window { std::string caption; int width = 0, height = 0; bool stayOnTop = false; };
     std::optional<Window> saverWindow;
+    std::map<int, Window> screenWindows;   // the other monitors' windows shown, by id
+    std::map<int, int64_t> presentsOn;     // frames handed to each of them
+    std::vector<int> screensDone;          // the windows no longer given frames, in order
     std::optional<DialogDescription> dialog;
     std::map<int, bool> dialogChecked;
     std::optional<int> dialogFocus;
@@ -108,6 +122,12 @@ public:
     void setDialogEnabled(int controlId, bool enabled) override { dialogEnabled[controlId] = enabled; }
     std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) override;
     void messageBox(std::string_view title, std::string_view text) override;
+    std::string screensForThisRun() override { return options_.screensForThisRun; }
+    std::vector<int> otherScreens() override;
+    ScreenMetrics screenMetrics(int screen) override;
+    void showScreenWindow(int screen, const std::string& caption, int width, int height, bool stayOnTop) override;
+    void presentOn(int screen, const Image& frame, std::span<const Rect> damage) override;
+    void screenWindowDone(int screen) override { screensDone.push_back(screen); }
 
 private:
     void takeArrivedPictures();

@@ -73,8 +73,11 @@ int SingleCopyLock::runningCopies() {
     return answer_ = held ? 2 : 1;
 }
 
-SingleCopyLock::~SingleCopyLock() {
+void SingleCopyLock::release() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
+
+SingleCopyLock::~SingleCopyLock() { release(); }
 
 }  // namespace zp::qt

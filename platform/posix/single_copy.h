@@ -20,6 +20,10 @@ public:
     // made: better a second copy than no saver at all). Asks once, then keeps the answer.
     int runningCopies();
 
+    // Gives the lock up before the process ends: a process whose last thread is stuck in a
+    // read (a dead mount) lives on, and with it its descriptors, until the read returns.
+    void release();
+
     static std::string lockPath();
 
 private:

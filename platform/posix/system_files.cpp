@@ -54,6 +54,10 @@ std::string replaceFileContents(const std::string& path, std::string_view bytes)
     struct stat st;
     const bool existed = ::stat(target.c_str(), &st) == 0;
     if (existed && (st.st_mode & 0222) == 0) return reasonOf(EACCES);
+    // A device or a FIFO named as the settings file is never replaced by a file (as root,
+    // /dev/null would be).
+    if (existed && S_ISDIR(st.st_mode)) return reasonOf(EISDIR);
+    if (existed && !S_ISREG(st.st_mode)) return "not a regular file";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
     if (fd < 0) return reasonOf(errno);
     // The new file keeps the old one's permissions (a private 0600 file stays private).
@@ -82,6 +86,7 @@ std::string replaceFileContents(const std::string& path, std::string_view bytes)
         return reason;
     }
     syncDirectory(target.parent_path());
+    removeStaleTemporaries(target, temp);
     return "";
 }
 

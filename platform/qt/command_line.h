@@ -15,11 +15,12 @@ struct CommandLine {
     std::string settingsFile;  // another settings file; "" for the usual one
     std::optional<WindowSystem> windowSystem;  // forced by --wayland or --x11
     std::string outputName;    // the Wayland output the pictures play on; "" for the first
+    bool addToXScreenSaver = false;  // add the saver to ~/.xscreensaver and end
 };
 
 // The outcome of reading the arguments: run, or print a text and end with a status. Help
 // and the version go to stdout with status 0; a mistake is one line saying what is wrong,
-// then the usage, for stderr with status 2.
+// then one pointing to --help, for stderr with status 2.
 struct ParsedCommandLine {
     enum class Outcome { Run, PrintAndExit, FailAndExit };
     Outcome outcome = Outcome::Run;

@@ -11,12 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/posix/add_to_xscreensaver.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/process_info.h"
 #include "platform/posix/page_release.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/startup_failure.h"
 #include "platform/wayland/wayland_display.h"
 #include "program/program_events.h"
 #include "ui/trace.h"
@@ -24,17 +26,19 @@
 namespace {
 
 // While the application object connects to the display, Qt's messages are held back: a
-// display that cannot be opened ends in one clear line and status 1 instead of Qt's
-// abort (and core dump); otherwise they are passed on once the connection stands.
+// display that cannot be opened ends in one line naming the cause and status 1 instead of
+// Qt's abort (and core dump); otherwise they are passed on once the connection stands.
 std::vector<std::string> heldMessages;
 std::string triedWayland;  // the compositor that could not be reached, for the message
 QtMessageHandler qtHandler = nullptr;
 
 void holdStartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "z_palto: cannot open the display%s%s%s%s\n", display ? " " : "", display ? display : "",
-                     triedWayland.empty() ? "" : " nor connect to the Wayland compositor ", triedWayland.c_str());
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        std::string line = zp::qt::startupFailure(heldMessages, platform ? platform : "", std::getenv("DISPLAY"),
+                                                  zp::wayland::WaylandDisplay::socketName());
+        if (!triedWayland.empty()) line += ", and the Wayland compositor " + triedWayland + " could not be reached";
+        std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
         ::_exit(1);
     }
@@ -68,6 +72,15 @@ int main(int argc, char** argv) {
         const bool failed = parsed.outcome == zp::qt::ParsedCommandLine::Outcome::FailAndExit;
         std::fputs(parsed.text.c_str(), failed ? stderr : stdout);
         return failed ? 2 : 0;
+    }
+    if (parsed.commandLine.addToXScreenSaver) {
+        const char* home = std::getenv("HOME");
+        const zp::qt::AddOutcome added = zp::qt::addToXScreenSaver(
+            home ? home : "",
+            {"/etc/X11/app-defaults/XScreenSaver", "/usr/share/X11/app-defaults/XScreenSaver"},
+            zp::qt::saverCommand("/proc/self/exe"));
+        std::fprintf(added.status == 0 ? stdout : stderr, "%s\n", added.message.c_str());
+        return added.status;
     }
     // As many files as the system lets it have; too few, and it says so before any window
     // is shown (the display connection would otherwise hang or abort on the way).
@@ -126,6 +139,7 @@ int main(int argc, char** argv) {
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
     const int status = platform.run(zp::ProgramEvents());
+    platform.closeDisplayConnections();
     // The windows are gone and the pointer is back. A termination signal now ends the
     // process by that very signal, as the sender expects.
     const int signal = zp::qt::TerminationSignals::received();

@@ -5,6 +5,7 @@ add_executable(z_palto
   platform/qt/main.cpp
   platform/qt/command_line.cpp
   platform/qt/display_choice.cpp
+  platform/qt/startup_failure.cpp
   platform/qt/qt_platform.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp
@@ -15,6 +16,8 @@ add_executable(z_palto
   platform/posix/termination_signals.cpp
   platform/posix/descriptor_limit.cpp
   platform/posix/page_release.cpp
+  platform/posix/xscreensaver_programs.cpp
+  platform/posix/add_to_xscreensaver.cpp
   platform/x11/x11_window.cpp)
 set_target_properties(z_palto PROPERTIES AUTOMOC ON)
 zp_include_root(z_palto PRIVATE platform/qt platform/x11 platform/posix)

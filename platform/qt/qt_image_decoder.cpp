@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/codecs/picture_codecs.h"
 #include "ui/image_loader.h"
 
 namespace zp {
@@ -68,6 +69,9 @@ QByteArray qtFormatOf(PictureFile& file) {
         case PictureFormat::Jpeg: return "jpeg";
         case PictureFormat::Gif: return "gif";
         case PictureFormat::Bmp: return "bmp";
+        case PictureFormat::Webp:
+        case PictureFormat::Heif:
+        case PictureFormat::Avif:
         case PictureFormat::None: break;
     }
     return {};
@@ -164,9 +168,10 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     }();
     (void)limited;
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
-
+    // Photographs, decoded for the size they are shown at, and the formats Qt has no
+    // reader for here, go to the system's libraries themselves.
     const QByteArray format = qtFormatOf(file);
-    if (format.isEmpty()) return false;
+    if (!sink.box().empty() || format.isEmpty()) return decodePicture(file, sink);
     FileDevice device(file);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     QImageReader reader(&device, format);

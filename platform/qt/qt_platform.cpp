@@ -8,6 +8,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <sys/socket.h>
+#include <wayland-client.h>
+#include <xcb/xcb.h>
 
 #include "platform/posix/termination_signals.h"
 #include "platform/qt/qt_image_decoder.h"
@@ -39,6 +42,13 @@ QtPlatform::QtPlatform(CommandLine commandLine, std::unique_ptr<wayland::Wayland
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
     connect(&wakeTimer_, &QTimer::timeout, this, [this] { deliver([](Session& s) { s.wake(); }); });
+    // Drawing into the root window would cover the screen with nothing to take the input
+    // that ends it: that is the saver's own window's work.
+    if (commandLine_.hostWindow && x11IsRootWindow(*commandLine_.hostWindow)) {
+        std::fprintf(stderr, "z_palto: 0x%lx is the root window; covering the screen with a window of its own\n",
+                     *commandLine_.hostWindow);
+        commandLine_.hostWindow.reset();
+    }
     if (commandLine_.hostWindow) {
         // Qt does not read a foreign window's size, so ask the X server.
         const QRect g = x11WindowGeometry(*commandLine_.hostWindow);
@@ -137,7 +147,20 @@ void QtPlatform::end(int exitStatus) {
     if (dialog_) dialog_->hide();
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     cursorHidden_ = false;
+    // The next copy may start as soon as this one is off the screen.
+    lock_.release();
     QApplication::exit(exitStatus_);
+}
+
+void QtPlatform::closeDisplayConnections() {
+    if (xcb_connection_t* c = x11Connection()) {
+        xcb_flush(c);
+        ::shutdown(xcb_get_file_descriptor(c), SHUT_RDWR);
+    }
+    if (wayland_ && wayland_->display()) {
+        wl_display_flush(wayland_->display());
+        ::shutdown(wl_display_get_fd(wayland_->display()), SHUT_RDWR);
+    }
 }
 
 QScreen* QtPlatform::primaryScreen() const { return QGuiApplication::primaryScreen(); }

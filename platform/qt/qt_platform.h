@@ -41,6 +41,10 @@ public:
 
     // Starts the program and runs it to its end; returns the exit status.
     int run(const EventTable& program);
+    // Once the windows are gone: the connections to the display server are closed, so it
+    // lets go of all the program had there even while a thread of the process is still
+    // stuck in a read that keeps it from ending.
+    void closeDisplayConnections();
 
     // Platform
     int64_t now() override;

@@ -65,6 +65,7 @@ std::string replaceFileContents(const std::string& path, std::string_view bytes)
         DeleteFileW(temp.c_str());
         return windowsReason(err);
     }
+    removeStaleTemporaries(target, temp);
     return "";
 }
 

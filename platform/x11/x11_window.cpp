@@ -22,6 +22,14 @@ double devicePixelRatio() {
 }
 }  // namespace
 
+bool x11IsRootWindow(unsigned long window) {
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
+        if (it.data->root == window) return true;
+    return false;
+}
+
 std::optional<QPointF> x11PointerPosition() {
     xcb_connection_t* c = connection();
     if (!c) return std::nullopt;

@@ -13,6 +13,10 @@ namespace zp::qt {
 // The toolkit's connection to the X server; null when the display is not X.
 xcb_connection_t* x11Connection();
 
+// Whether the id is the root window of one of the display's screens (false when the
+// display is not X).
+bool x11IsRootWindow(unsigned long window);
+
 // The geometry of an X window given by its id, in logical pixels; an invalid rectangle
 // when there is no such window or the display is not X.
 QRect x11WindowGeometry(unsigned long window);

@@ -175,15 +175,17 @@ TEST(PictureCodecs, LargeFilesDecodeWhole) {
 }
 
 // Formats Qt reads but the saver does not take give nothing from either decoder, and so does
-// a file whose first bytes name one format while the rest is another.
-TEST(PictureCodecs, OnlyPngBmpJpegAndGifAreTaken) {
+// a file whose first bytes name one format while the rest is another. WebP, which Qt's
+// plug-in writes here, is a photograph format the saver takes, from both alike.
+TEST(PictureCodecs, OnlyThePictureFormatsAreTaken) {
     const QImage picture = pattern(13, 7, QImage::Format_RGB32);
-    for (const char* format : {"PPM", "XBM", "XPM", "TIFF", "WEBP", "ICO"}) {
+    for (const char* format : {"PPM", "XBM", "XPM", "TIFF", "ICO"}) {
         SCOPED_TRACE(format);
         const Bytes bytes = encoded(picture, format);
         ASSERT_FALSE(bytes.empty());
         EXPECT_FALSE(expectSameAsDesktop(bytes));
     }
+    EXPECT_TRUE(expectSameAsDesktop(encoded(picture, "WEBP")));
     Bytes jpegHeadOnPng = encoded(picture, "PNG");
     jpegHeadOnPng[0] = 0xFF;
     jpegHeadOnPng[1] = 0xD8;

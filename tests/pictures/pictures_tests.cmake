@@ -1,6 +1,7 @@
 # The bundled pictures and the icon, read back as the saver reads them; and, where the build
 # has Qt, the headless decoder beside the desktop's.
 add_executable(zp_pictures_tests
+  ${CMAKE_CURRENT_LIST_DIR}/bmp_bitfields_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bmp_rle_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bundled_pictures_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_codec_test.cpp
@@ -27,3 +28,17 @@ if(ZP_QT)
 else()
   zp_skipped_suite(codecs_vs_qt "built without Qt (ZP_QT=OFF): the headless decoder is not compared with the desktop's")
 endif()
+
+# Photographs in every format and orientation, decoded to the size they are shown at; the
+# WebP, HEIF and AVIF ones written by the system's encoders at test time.
+pkg_check_modules(ZP_PHOTO_ENCODERS REQUIRED IMPORTED_TARGET libwebp libwebpmux libheif libavif)
+add_executable(zp_photo_tests
+  ${CMAKE_CURRENT_LIST_DIR}/photo_formats_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/photo_fixtures.cpp
+  ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+target_link_libraries(zp_photo_tests PRIVATE zp_test_fixture zp_codecs zp_encoders GTest::gtest PkgConfig::ZP_PHOTO_ENCODERS)
+if(ZP_QT)
+  target_link_libraries(zp_photo_tests PRIVATE zp_qt_decoder)
+  target_compile_definitions(zp_photo_tests PRIVATE ZP_WITH_QT_DECODER)
+endif()
+gtest_discover_tests(zp_photo_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS core)

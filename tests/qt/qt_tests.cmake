@@ -2,7 +2,10 @@
 add_executable(zp_qt_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/fitted_frame_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_release_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xscreensaver_programs_test.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/page_release.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/xscreensaver_programs.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/add_to_xscreensaver.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
 zp_include_root(zp_qt_unit_tests PRIVATE platform/qt platform/posix)
 target_link_libraries(zp_qt_unit_tests PRIVATE zp_forms GTest::gtest)

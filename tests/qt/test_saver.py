@@ -172,6 +172,14 @@ class SingleCopy(DesktopCase):
         self.assertIsNotNone(preview.wait(1.0))
         self.assertIsNotNone(again.wait(1.0))
 
+    def test_the_root_window_as_host_gets_a_saver_window_that_input_ends(self):
+        d = self.program_dir()
+        p = self.start_saver(d, ["-window-id", hex(self.xs.root.id)])
+        self.xs.xdotool("key", "a")
+        self.assertEnds(p, within=1.0)
+        self.assertTrue(wait_until(self.xs.cursor_visible, 2), "the pointer is back")
+        self.assertIn("is the root window", p.output())
+
     def test_without_a_runtime_directory_the_lock_is_in_tmp(self):
         d = self.program_dir()
         no_runtime = {"XDG_RUNTIME_DIR": ""}

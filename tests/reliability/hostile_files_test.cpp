@@ -80,6 +80,11 @@ std::vector<PictureCase> pictureCases() {
         add("header_bmp_" + std::to_string(w) + "x" + std::to_string(h),
             [w, h](const std::string& p, int pw, int ph) { fx::writeFile(p, fx::withHeaderSize(fx::Format::Bmp, fx::tinyPicture(fx::Format::Bmp, pw, ph), w, h)); });
 
+    // Channel masks of all 32 bits once divided by zero.
+    add("bmp_bitfields_mask_of_all_32_bits", [](const std::string& p, int w, int h) {
+        const std::vector<uint32_t> grey(static_cast<size_t>(w) * h, 0x80808080);
+        fx::writeFile(p, fx::bitfieldsBmp(32, w, h, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, grey));
+    }, true);
     add("text", [](const std::string& p, int, int) { fx::writeFile(p, {'h', 'e', 'l', 'l', 'o', '\n'}); });
     add("random_bytes", [](const std::string& p, int, int) {
         std::mt19937 rng(5);

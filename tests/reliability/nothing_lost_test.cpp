@@ -5,6 +5,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,7 +31,7 @@ using test::TempDir;
 const std::string kOldContent = "0\r\nwhat was here before\r\n";
 
 // Picks "fast" and presses OK; "" when the outcome is the one described above.
-std::string pressOkAndCheck(const std::string& dir, int expectedErrno) {
+std::string pressOkAndCheck(const std::string& dir, const std::string& reason, bool oldFileKept = true) {
     const std::string ini = dir + "/Z_Palto.ini";
     const auto before = reliability::listDir(dir);
     HeadlessPlatform::Options o;
@@ -49,14 +50,17 @@ std::string pressOkAndCheck(const std::string& dir, int expectedErrno) {
     } else {
         const std::string& text = platform.messages[0].text;
         if (text.find(ini) == std::string::npos) problems += "the message does not name " + ini + ": " + text + "; ";
-        const std::string reason = std::strerror(expectedErrno);
         if (text.find(reason) == std::string::npos) problems += "the message does not say \"" + reason + "\": " + text + "; ";
     }
-    const fx::Bytes after = fx::readFile(ini);
-    if (std::string(after.begin(), after.end()) != kOldContent) problems += "the old file changed; ";
+    if (oldFileKept) {
+        const fx::Bytes after = fx::readFile(ini);
+        if (std::string(after.begin(), after.end()) != kOldContent) problems += "the old file changed; ";
+    }
     if (reliability::listDir(dir) != before) problems += "the directory changed (a file left behind?); ";
     return problems;
 }
+
+std::string pressOkAndCheck(const std::string& dir, int expectedErrno) { return pressOkAndCheck(dir, std::strerror(expectedErrno)); }
 
 void writeOld(const std::string& ini) { fx::writeFile(ini, fx::Bytes(kOldContent.begin(), kOldContent.end())); }
 
@@ -139,6 +143,62 @@ TEST(NothingLost, DirectoryInTheSettingsFilesPlace) {
     EXPECT_EQ(reliability::listDir(dir.path()), before);
     const fx::Bytes kept = fx::readFile(dir / "Z_Palto.ini/keep");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), kOldContent);
+}
+
+// What is named as the settings file but is not a file (`--settings /dev/null`, a FIFO):
+// OK refuses to put a file in its place, and leaves it as it was.
+TEST(NothingLost, NoFileInTheSettingsFilesPlace) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path&)> make;  // "" when made, else why it was skipped
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0 ? "" : std::strerror(errno); }},
+        {"symlink_to_a_fifo", [](const fs::path& p) {
+             if (::mkfifo((p.string() + ".fifo").c_str(), 0644) != 0) return std::string(std::strerror(errno));
+             fs::create_symlink(p.filename().string() + ".fifo", p);
+             return std::string();
+         }},
+        {"character_device", [](const fs::path& p) {  // a null device of the test's own
+             if (!reliability::isRoot()) return std::string("making a device node needs root");
+             return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? std::string() : std::strerror(errno);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path ini = dir / "Z_Palto.ini";
+        const std::string skipped = c.make(ini);
+        if (!skipped.empty()) {
+            std::printf("skipped %s: %s\n", c.name, skipped.c_str());
+            continue;
+        }
+        const auto type = fs::status(ini).type();
+        EXPECT_EQ(pressOkAndCheck(dir.path(), "not a regular file", false), "");
+        EXPECT_EQ(fs::status(ini).type(), type);
+    }
+}
+
+// A process killed during OK leaves its temporary file; the next OK removes it, and only
+// files of that form.
+TEST(NothingLost, StaleTemporariesGoWithTheNextOk) {
+    TempDir dir;
+    fx::writeFile(dir / "Z_Palto.ini", {'0', '\r', '\n'});
+    for (const char* name : {"Z_Palto.ini.123456.tmp", "Z_Palto.ini.7.tmp", "Z_Palto.ini.12a.tmp", "Z_Palto.ini.tmp",
+                             "Other.ini.123456.tmp"})
+        fx::writeFile(dir / name, {'x'});
+    HeadlessPlatform::Options o;
+    o.programDirectory = dir.path();
+    o.argumentText = "/c";
+    HeadlessPlatform platform(o, ProgramEvents());
+    Session& s = platform.start();
+    s.dialogClicked(form2(s).opt_Speed[2].id);
+    s.dialogClicked(form2(s).cmd_OK.id);
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(reliability::listDir(dir.path()),
+              (std::vector<std::string>{"Other.ini.123456.tmp", "Z_Palto.ini", "Z_Palto.ini.12a.tmp", "Z_Palto.ini.tmp"}));
+    const fx::Bytes now = fx::readFile(dir / "Z_Palto.ini");
+    EXPECT_EQ(std::string(now.begin(), now.end()), "2\r\n");
 }
 
 }  // namespace

@@ -104,6 +104,32 @@ Bytes runLengthBmp(int bits, int compression, int w, int h, const std::vector<ui
     return out;
 }
 
+Bytes bitfieldsBmp(int bits, int w, int h, const std::array<uint32_t, 3>& masks, const std::vector<uint32_t>& pixels) {
+    Bytes out = {'B', 'M'};
+    auto put = [&out](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const int stride = (w * bits + 31) / 32 * 4;
+    const uint32_t offset = 14 + 40 + 12, data = static_cast<uint32_t>(stride * h);
+    put(offset + data, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(w), 4);
+    put(static_cast<uint32_t>(h), 4);
+    put(1, 2);
+    put(static_cast<uint32_t>(bits), 2);
+    put(3, 4);  // BITFIELDS
+    put(data, 4);
+    for (int i = 0; i < 4; ++i) put(0, 4);
+    for (uint32_t m : masks) put(m, 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) put(pixels[static_cast<size_t>(y * w + x)], bits / 8);
+        for (int pad = w * bits / 8; pad < stride; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
 const char* formatName(Format f) {
     switch (f) {
         case Format::Png: return "png";

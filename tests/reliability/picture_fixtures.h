@@ -28,6 +28,10 @@ Bytes interlacedGif(int w, int h);
 // A BMP with a 40-byte info header, `colours` palette entries runLengthColour(i), the given
 // compression (1: 8 bits a pixel in runs, 2: 4 bits) and run-length data as it stands.
 Bytes runLengthBmp(int bits, int compression, int w, int h, const std::vector<uint8_t>& data, int colours = 16);
+// A BMP with a 40-byte info header and BITFIELDS compression: 16 or 32 bits a pixel, the
+// red, green and blue channel masks after the header, and `pixels` as stored values, rows
+// bottom up.
+Bytes bitfieldsBmp(int bits, int w, int h, const std::array<uint32_t, 3>& masks, const std::vector<uint32_t>& pixels);
 // Never black, so pixels run-length data does not reach stand out.
 inline uint32_t runLengthColour(int i) { return uint32_t(0x20 + i) << 16 | uint32_t(0x40 + i) << 8 | uint32_t(0x60 + i); }
 

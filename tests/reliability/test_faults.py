@@ -81,6 +81,11 @@ CASES = [
     dict(name="hung open, SIGTERM", pictures=small_set, end="SIGTERM",
          wrapper=lambda d: delayed_open(os.path.join(d, "Z_Palto3.dat"), 30), wait=("tick", 1),
          missing=4),
+    # A thread still stuck in that open when the key ends the saver: the next launch, at
+    # once, is not taken for a second copy while the process waits on it.
+    dict(name="hung open, key, launched again at once", pictures=small_set, end="key",
+         wrapper=lambda d: delayed_open(os.path.join(d, "Z_Palto3.dat"), 30), wait=("tick", 1),
+         missing=4, again_at_once=True),
     # Finding 2: threads and memory run short under ulimit -v with large pictures.
     dict(name="ulimit -v 1.2 GB, large pictures", pictures=lambda d: picture_set(d, black_png(8192, 4096)),
          end="SIGTERM", wrapper=lambda d: under_ulimit("-v", 1200000), wait=("tick", 1)),
@@ -181,7 +186,8 @@ class Faults(unittest.TestCase):
             self.assertEqual(s.proc.wait(5), expected)
         self.assertNotIn("Aborted", self.stderr(s))
         self.assertEqual(s.trace()[-1][1], "exit", "it did not end through its clean-up")
-        s.stop()
+        if not case.get("again_at_once"):
+            s.stop()
 
         # The next launch, in the same runtime directory, is not locked out.
         after = Saver(PROGRAM, self.pictures(small_set), self.x.display, runtime=runtime)

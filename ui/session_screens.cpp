@@ -1,0 +1,172 @@
+// A cycle on every monitor: the other monitors' cycles started beside the primary one,
+// staggered or in step, monitors that come and go, and the pointer's count over them all.
+#include <algorithm>
+#include <climits>
+
+#include "ui/control_wiring.h"
+#include "ui/session_screens.h"
+#include "ui/trace.h"
+
+namespace zp {
+
+std::vector<ScreenCycle*> Session::cycles() {
+    std::vector<ScreenCycle*> all{&primary_};
+    for (auto& o : others_) all.push_back(&o->cycle);
+    return all;
+}
+
+ScreenCycle* Session::cycleOn(int screen) {
+    for (ScreenCycle* c : cycles())
+        if (c->screen == screen && !c->away) return c;
+    return nullptr;
+}
+
+std::vector<int> Session::cycleScreens() const {
+    std::vector<int> ids;
+    if (primary_.shown && !primary_.away) ids.push_back(primary_.screen);
+    for (const auto& o : others_) ids.push_back(o->cycle.screen);
+    return ids;
+}
+
+const Image* Session::frameOn(int screen) const {
+    if (screen == primary_.screen && primary_.shown && !primary_.away) return &primary_.compositor.frame();
+    for (const auto& o : others_)
+        if (o->cycle.screen == screen) return &o->cycle.compositor.frame();
+    return nullptr;
+}
+
+Program* Session::programOn(int screen) {
+    ScreenCycle* c = cycleOn(screen);
+    return c ? c->program : nullptr;
+}
+
+// Each other monitor loads its own window as the primary one did. With n screens, the
+// k-th one's first tick comes k / n of the time between two pictures after the primary
+// one's, so their transitions come one at a time; in step, all at the same moment.
+void Session::startOtherScreens() {
+    const ScreenCycles mode = primary_.window->Screens;
+    if (mode == ScreenCycles::PrimaryOnly || primary_.scaler) return;
+    for (int id : platform_.otherScreens()) {
+        if (ended_) return;
+        if (id == primary_.screen || cycleOn(id)) continue;
+        auto other = std::make_unique<OtherScreen>(*this, id);
+        if (startCycle(other->cycle)) others_.push_back(std::move(other));
+    }
+    const int64_t interval = mode == ScreenCycles::Staggered && events_.PictureInterval ? events_.PictureInterval(*this) : 0;
+    const int64_t screens = static_cast<int64_t>(others_.size()) + 1;
+    const auto primaryTimers = primary_.window->timers();
+    for (size_t k = 0; k < others_.size(); ++k) {
+        const auto timers = others_[k]->cycle.window->timers();
+        for (size_t t = 0; t < timers.size() && t < primaryTimers.size(); ++t)
+            if (const auto due = primaryTimers[t].control.due())
+                ControlWiring::startAt(timers[t].control, *due + interval * static_cast<int64_t>(k + 1) / screens);
+    }
+}
+
+// The window is made, loaded by the program's handlers and shown on its monitor.
+bool Session::startCycle(ScreenCycle& c) {
+    buildWindow(c);
+    readScreenMetrics(c);
+    c.loaded = true;
+    eventTime_ = platform_.now();
+    raiseWindow(c, EventKind::Load);
+    if (ended_ || !c.loaded) return false;
+    c.laidOutFor = c.window->layoutSizes();
+    const auto [w, h] = saverWindowSize(c);
+    c.compositor.resize(w, h, platform_.frameMemoryOn(c.screen));
+    platform_.showScreenWindow(c.screen, c.window->Caption, w, h, c.window->TopMost);
+    c.shown = true;
+    trace("screen", c.screen, w, h);
+    return true;
+}
+
+void Session::screenAdded(int screen) {
+    const Turn turn(*this, [=, this] { screenAdded(screen); });
+    if (!turn) return;
+    if (ended_ || !primary_.shown || primary_.window->Screens == ScreenCycles::PrimaryOnly || primary_.scaler) return;
+    if (cycleOn(screen)) return;
+    auto other = std::make_unique<OtherScreen>(*this, screen);
+    if (!startCycle(other->cycle)) return;
+    others_.push_back(std::move(other));
+    afterEvent();
+}
+
+// A cycle that ends with its monitor leaves the pointer's count as the others keep it. The
+// primary cycle goes on, drawn nowhere: the session and the program's own window stay.
+void Session::screenRemoved(int screen) {
+    const Turn turn(*this, [=, this] { screenRemoved(screen); });
+    if (!turn) return;
+    if (ended_) return;
+    if (screen == primary_.screen && !primary_.away) {
+        if (!primary_.shown) return;
+        primary_.away = true;
+        primary_.pointer.reset();
+        trace("screen-gone", screen);
+        afterEvent();
+        return;
+    }
+    const auto it = std::find_if(others_.begin(), others_.end(), [&](const auto& o) { return o->cycle.screen == screen; });
+    if (it == others_.end()) return;
+    const std::optional<int> before = jointCursorCount();
+    (*it)->cycle.cursorCounted = false;
+    int ignored = 0;
+    followCursor(before, ignored);
+    others_.erase(it);
+    platform_.screenWindowDone(screen);
+    trace("screen-gone", screen);
+    afterEvent();
+}
+
+void Session::screenResized(int screen) {
+    if (screen == primary_.screen && !primary_.away) {
+        screenResized();
+        return;
+    }
+    const Turn turn(*this, [=, this] { screenResized(screen); });
+    if (!turn) return;
+    ScreenCycle* c = cycleOn(screen);
+    if (ended_ || !c || !c->loaded || !c->shown) return;
+    readScreenMetrics(*c);
+    eventTime_ = platform_.now();
+    raiseWindow(*c, EventKind::Resize);
+    if (ended_) return;
+    const auto [w, h] = saverWindowSize(*c);
+    platform_.frameWillChangeOn(screen);
+    c->compositor.resize(w, h, platform_.frameMemoryOn(screen));
+    platform_.screenWindowResized(screen, w, h);
+    afterEvent();
+}
+
+// The pointer shows as soon as one screen's handlers would show it: the platform's count
+// follows the highest of the cycles' counts. With one screen that is its count, call for
+// call; with several, the hide of each load and the show of the exit reach the platform once.
+std::optional<int> Session::jointCursorCount() {
+    std::optional<int> joint;
+    for (ScreenCycle* c : cycles())
+        if (c->cursorCounted) joint = std::max(joint.value_or(INT_MIN), c->cursorCount);
+    return joint;
+}
+
+void Session::followCursor(std::optional<int> before, int& result) {
+    int from = before.value_or(0);
+    const int to = jointCursorCount().value_or(from);
+    for (; from < to; ++from) result = platform_.showCursor(true);
+    for (; from > to; --from) result = platform_.showCursor(false);
+}
+
+int16_t Session::showCursorFor(ScreenCycle& c, bool show) {
+    const std::optional<int> before = jointCursorCount();
+    c.cursorCount += show ? 1 : -1;
+    c.cursorCounted = true;
+    int result = c.cursorCount;
+    followCursor(before, result);
+    return static_cast<int16_t>(std::clamp(result, -32768, 32767));
+}
+
+// The other screens show the same files as the primary one: each picture is loaded once.
+int16_t Session::sharedLoad(const std::string& path) {
+    if (const auto it = loadedFor_.find(path); it != loadedFor_.end()) return it->second;
+    return imkLoad(path, 0, 4);
+}
+
+}  // namespace zp
