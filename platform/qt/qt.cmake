@@ -6,6 +6,7 @@ add_executable(z_palto
   platform/qt/command_line.cpp
   platform/qt/display_choice.cpp
   platform/qt/qt_platform.cpp
+  platform/qt/qt_screens.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp
   platform/x11/shared_frame_memory.cpp
