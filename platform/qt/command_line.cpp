@@ -11,6 +11,34 @@
 
 namespace zp::qt {
 
+namespace {
+
+// The first mistake in the options' form, in the words GNU programs use, read before Qt's
+// parser sees them (its own messages say it differently): an option that does not exist,
+// a value missing, a value given to an option that takes none. "" when there is none.
+std::string formMistake(const QStringList& args, const QList<QCommandLineOption>& options) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) break;
+        if (!a.startsWith(u'-') || a == QLatin1String("-")) continue;
+        const qsizetype equals = a.indexOf(u'=');
+        const QString written = equals < 0 ? a : a.left(equals);
+        const QString name = written.mid(written.startsWith(QLatin1String("--")) ? 2 : 1);
+        const QCommandLineOption* found = nullptr;
+        for (const QCommandLineOption& o : options)
+            if (o.names().contains(name)) found = &o;
+        if (!found) return "unknown option '" + written.toStdString() + "'";
+        const bool takesValue = !found->valueName().isEmpty();
+        if (takesValue && equals < 0 && i + 1 == args.size())
+            return "option '" + written.toStdString() + "' requires an argument";
+        if (!takesValue && equals >= 0) return "option '" + written.toStdString() + "' doesn't allow an argument";
+        if (takesValue && equals < 0) ++i;  // the next word is its value, whatever it looks like
+    }
+    return {};
+}
+
+}  // namespace
+
 std::optional<unsigned long> parseWindowId(const std::string& text) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return std::nullopt;
     char* end = nullptr;
@@ -55,8 +83,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     QCommandLineOption lowerC(QStringLiteral("c")), upperC(QStringLiteral("C"));  // as /c
     lowerC.setFlags(QCommandLineOption::HiddenFromHelp);
     upperC.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions(
-        {help, version, speed, settings, root, windowId, wayland, x11, output, screens, addToXScreenSaver, lowerC, upperC});
+    const QList<QCommandLineOption> options{help,   version, speed,   settings,          root,   windowId, wayland,
+                                            x11,    output,  screens, addToXScreenSaver, lowerC, upperC};
+    parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("/c"), QStringLiteral("Open the settings dialog."), QStringLiteral("[/c]"));
 
     // Without an application object (none exists yet) the parser names no program.
@@ -66,12 +95,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     ParsedCommandLine out;
     auto fail = [&](const QString& what) {
         out.outcome = ParsedCommandLine::Outcome::FailAndExit;
-        out.text = "z_palto: " + what.toStdString() + "\n" + usage();
+        out.text = "z_palto: " + what.toStdString() + "\nTry 'z_palto --help' for more information.\n";
         return out;
     };
 
     QStringList list{QStringLiteral("z_palto")};
     for (const std::string& a : args) list << QString::fromLocal8Bit(a.data(), static_cast<qsizetype>(a.size()));
+    if (const std::string mistake = formMistake(list, options); !mistake.empty()) return fail(QString::fromStdString(mistake));
     if (!parser.parse(list)) return fail(parser.errorText());
 
     if (parser.isSet(help)) {
@@ -81,7 +111,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     }
     if (parser.isSet(version)) {
         out.outcome = ParsedCommandLine::Outcome::PrintAndExit;
-        out.text = "z_palto " ZP_VERSION "\n";
+        out.text = "z_palto " ZP_VERSION "\n"
+                   "Copyright 2026 the Z_Palto developers\n"
+                   "MIT licence: free to use, change and pass on, with no warranty (see LICENSE).\n";
         return out;
     }
 

@@ -21,7 +21,7 @@ struct CommandLine {
 
 // The outcome of reading the arguments: run, or print a text and end with a status. Help
 // and the version go to stdout with status 0; a mistake is one line saying what is wrong,
-// then the usage, for stderr with status 2.
+// then one pointing to --help, for stderr with status 2.
 struct ParsedCommandLine {
     enum class Outcome { Run, PrintAndExit, FailAndExit };
     Outcome outcome = Outcome::Run;

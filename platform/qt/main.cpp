@@ -18,6 +18,7 @@
 #include "platform/posix/termination_signals.h"
 #include "platform/qt/command_line.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/startup_failure.h"
 #include "platform/wayland/wayland_display.h"
 #include "program/program_events.h"
 #include "ui/trace.h"
@@ -25,17 +26,19 @@
 namespace {
 
 // While the application object connects to the display, Qt's messages are held back: a
-// display that cannot be opened ends in one clear line and status 1 instead of Qt's
-// abort (and core dump); otherwise they are passed on once the connection stands.
+// display that cannot be opened ends in one line naming the cause and status 1 instead of
+// Qt's abort (and core dump); otherwise they are passed on once the connection stands.
 std::vector<std::string> heldMessages;
 std::string triedWayland;  // the compositor that could not be reached, for the message
 QtMessageHandler qtHandler = nullptr;
 
 void holdStartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "z_palto: cannot open the display%s%s%s%s\n", display ? " " : "", display ? display : "",
-                     triedWayland.empty() ? "" : " nor connect to the Wayland compositor ", triedWayland.c_str());
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        std::string line = zp::qt::startupFailure(heldMessages, platform ? platform : "", std::getenv("DISPLAY"),
+                                                  zp::wayland::WaylandDisplay::socketName());
+        if (!triedWayland.empty()) line += ", and the Wayland compositor " + triedWayland + " could not be reached";
+        std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
         ::_exit(1);
     }

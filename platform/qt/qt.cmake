@@ -5,6 +5,7 @@ add_executable(z_palto
   platform/qt/main.cpp
   platform/qt/command_line.cpp
   platform/qt/display_choice.cpp
+  platform/qt/startup_failure.cpp
   platform/qt/qt_platform.cpp
   platform/qt/qt_screens.cpp
   platform/x11/saver_window.cpp

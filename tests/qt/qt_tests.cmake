@@ -34,6 +34,7 @@ if(zp_have_qt_tools)
     test_install.InstallTree
     test_install.PerUserSettings
     test_xscreensaver.Daemon
+    test_xscreensaver.Listed
     test_environment.WindowIcon)
   set(zp_qt_have_icon 0)
   if(ZP_QT_HAVE_ICON)
@@ -46,7 +47,7 @@ if(zp_have_qt_tools)
       ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/qt/lsan.supp:print_suppressions=0;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
   # These need root (a user made for the test): without it they show as skipped.
-  set_tests_properties(qt.test_install.PerUserSettings qt.test_xscreensaver.Daemon
+  set_tests_properties(qt.test_install.PerUserSettings qt.test_xscreensaver.Daemon qt.test_xscreensaver.Listed
     PROPERTIES SKIP_REGULAR_EXPRESSION "skipped '")
   # Installing from the build tree rewrites its manifest: one at a time.
   set_tests_properties(qt.test_environment.Installed qt.test_install.InstallTree qt.test_install.PerUserSettings

@@ -20,7 +20,7 @@ class Options(DesktopCase):
         (["--version"], "z_palto "), (["-version"], "z_palto "), (["/c", "--help"], "Usage: z_palto"),
     ]
     MISTAKES = [
-        (["--bogus"], "bogus"), (["-x"], "'x'"), (["-window-id", "0xZZ"], "0xZZ"), (["-window-id", "0"], "'0'"),
+        (["--bogus"], "bogus"), (["-x"], "'-x'"), (["-window-id", "0xZZ"], "0xZZ"), (["-window-id", "0"], "'0'"),
         (["--window-id", "12abc"], "12abc"), (["-window-id", "-5"], "-5"), (["-window-id"], "window-id"),
         (["--speed", "3"], "'3'"), (["--speed", "fast"], "fast"), (["--speed", " 1"], "' 1'"), (["--speed"], "speed"),
         (["--settings"], "settings"), (["--settings", ""], "settings"),
@@ -30,6 +30,18 @@ class Options(DesktopCase):
         (["--add-to-xscreensaver", "--speed", "1"], "no other"), (["/c", "--add-to-xscreensaver"], "no other"),
         (["--screens", "all"], "'all'"), (["--screens", "Each"], "'Each'"), (["--screens"], "screens"),
     ]
+    # Mistakes in the options' form, in the words of GNU programs, the option as written.
+    FORM = [
+        (["--bogus"], "unknown option '--bogus'"), (["-x"], "unknown option '-x'"),
+        (["--bogus=1"], "unknown option '--bogus'"), (["/c", "--nope", "--speed"], "unknown option '--nope'"),
+        (["--speed"], "option '--speed' requires an argument"),
+        (["-window-id"], "option '-window-id' requires an argument"),
+        (["--root=yes"], "option '--root' doesn't allow an argument"),
+        (["--wayland=1"], "option '--wayland' doesn't allow an argument"),
+        (["--", "--bogus"], "unexpected argument '--bogus'"),
+        (["--speed", "--root"], "'--root' is not a speed (0 slow, 1 normal, 2 fast)"),
+    ]
+    HINT = "Try 'z_palto --help' for more information."
 
     def run_program(self, args):
         env = {k: v for k, v in os.environ.items() if k not in ("XSCREENSAVER_WINDOW", "WAYLAND_DISPLAY")}
@@ -51,12 +63,12 @@ class Options(DesktopCase):
                 self.assertIn(word, out.stdout.splitlines()[0])
                 self.assertEqual(self.xs.windows(), [])
         version = self.run_program(["--version"]).stdout
-        self.assertRegex(version, r"^z_palto \d+\.\d+\.\d+\n$")
+        self.assertRegex(version, r"^z_palto \d+\.\d+\.\d+\nCopyright 2026 the Z_Palto developers\nMIT licence: .*\n$")
         usage = self.run_program(["--help"]).stdout
         for option in ("--speed", "--settings", "--root", "--window-id", "--wayland", "--x11", "--output", "--screens", "/c"):
             self.assertIn(option, usage)
 
-    def test_a_mistake_says_what_is_wrong_then_the_usage_status_2(self):
+    def test_a_mistake_says_what_is_wrong_then_where_help_is_status_2(self):
         for args, word in self.MISTAKES:
             with self.subTest(args=args):
                 out = self.run_program(args)
@@ -65,8 +77,15 @@ class Options(DesktopCase):
                 lines = out.stderr.splitlines()
                 self.assertTrue(lines[0].startswith("z_palto: "), lines[0])
                 self.assertIn(word, lines[0])
-                self.assertTrue(lines[1].startswith("Usage: z_palto"), out.stderr)
+                self.assertEqual(lines[1:], [self.HINT], "one line and the hint, no usage")
                 self.assertEqual(self.xs.windows(), [])
+
+    def test_mistakes_in_the_form_of_an_option(self):
+        for args, line in self.FORM:
+            with self.subTest(args=args):
+                out = self.run_program(args)
+                self.assertEqual((out.returncode, out.stdout), (2, ""))
+                self.assertEqual(out.stderr, f"z_palto: {line}\n{self.HINT}\n")
 
     def test_speed_for_the_run_beats_the_file(self):
         # The file says fast (picture 0 gives way at 7 s); --speed 0 keeps it for 20 s.

@@ -2,6 +2,7 @@
 window, a scaled screen, several monitors, and an installed copy started through its link."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -37,6 +38,33 @@ class NoDisplay(unittest.TestCase):
                 self.assertIn("display", lines[0])
                 self.assertIn(word, lines[0])
                 self.assertEqual(out.stdout, "")
+
+    def test_the_line_names_the_cause(self):
+        # name, arguments, environment, Qt's plug-ins gone, the line
+        cases = [
+            ("X asked for, DISPLAY unset", ["--x11"], {}, False,
+             "z_palto: no X display to connect to (DISPLAY is unset)"),
+            ("a display that is not there", [], {"DISPLAY": ":64999"}, False,
+             "z_palto: the X display :64999 refused the connection (no X server there, or this user may not use it)"),
+            ("Qt on Wayland with no compositor", [], {"DISPLAY": ":64999", "QT_QPA_PLATFORM": "wayland"}, False,
+             "z_palto: the Wayland compositor wayland-0 refused the connection"),
+            ("no X11 plug-in", [], {"DISPLAY": ":64999"}, True,
+             "z_palto: Qt's X11 platform plug-in is not installed (Debian: libqt6gui6)"),
+            ("no Wayland plug-in", [], {"DISPLAY": ":64999", "QT_QPA_PLATFORM": "wayland"}, True,
+             "z_palto: Qt's Wayland platform plug-in is not installed (Debian: qt6-wayland)"),
+        ]
+        with tempfile.TemporaryDirectory() as bare:
+            # A copy whose qt.conf points Qt at an empty plug-in folder: a system without them.
+            program = os.path.join(bare, "z_palto")
+            shutil.copy2(BIN, program)
+            os.mkdir(os.path.join(bare, "plugins"))
+            with open(os.path.join(bare, "qt.conf"), "w") as f:
+                f.write(f"[Paths]\nPlugins={bare}/plugins\n")
+            for name, args, extra, without_plugins, line in cases:
+                with self.subTest(name):
+                    out = self.run_without(args, command=program if without_plugins else None, **extra)
+                    self.assertEqual(out.returncode, 1, out.stderr)
+                    self.assertEqual(out.stderr, line + "\n")
 
     def test_run_saver_with_the_dialog_switch_says_it_needs_a_display(self):
         if os.path.realpath(BIN) != os.path.realpath(os.path.join(os.path.dirname(self.RUN_SAVER), "..", "build",

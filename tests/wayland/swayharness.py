@@ -137,10 +137,11 @@ class Saver(Started):
 
 
 class VirtualPointer:
-    """A pointer device on the compositor's seat, for as long as it lives."""
+    """A pointer device on the compositor's seat, for as long as it lives; `program` is a
+    copy of the helper the compositor's user can run."""
 
-    def __init__(self, sway):
-        self.proc = sway.spawn([POINTER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def __init__(self, sway, program):
+        self.proc = sway.spawn([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         if self.proc.stdout.readline().strip() != b"ready":
             raise RuntimeError("no virtual pointer")
 
@@ -213,6 +214,11 @@ class SwayCase(ProgramCase):
     def pointer(self):
         if not POINTER or not os.path.exists(POINTER):
             self.skipTest("ZP_WL_POINTER does not name the pointer helper")
-        p = VirtualPointer(self.sway)
+        # The build tree may sit where the test's user cannot read (a checkout under /root).
+        program = os.path.join(self.tmp, "zp-wl-pointer")
+        if not os.path.exists(program):
+            shutil.copy2(POINTER, program)
+            os.chmod(program, 0o755)
+        p = VirtualPointer(self.sway, program)
         self.pointers.append(p)
         return p

@@ -172,6 +172,17 @@ class Life(SwayCase):
         self.assertEqual(len(lines), 1, s.output())
         self.assertIn("Wayland compositor", lines[0])
 
+    def test_without_qts_wayland_plugin_one_line_names_it(self):
+        # A system without qt6-wayland: the saver reaches the compositor, Qt cannot.
+        d = self.program_dir()
+        os.mkdir(os.path.join(d, "plugins"))
+        with open(os.path.join(d, "qt.conf"), "w") as f:
+            f.write(f"[Paths]\nPlugins={d}/plugins\n")
+        s = self.start(d)
+        self.assertEnds(s, within=5.0, status=1)
+        self.assertEqual(s.output(), "z_palto: Qt's Wayland platform plug-in is not installed (Debian: qt6-wayland)\n")
+        self.assertIn(BAR, self.sway.screenshot().colours(0, 0, W, 30), "the desktop shows")
+
     def test_no_compositor_at_the_socket_named(self):
         d = self.program_dir()
         for name, env, words in (("Wayland only", {"WAYLAND_DISPLAY": "wayland-none"}, ["wayland-none"]),
