@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/bundled_pictures.h"
 #include "platform/win32/install_location.h"
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
@@ -34,6 +35,7 @@ Win32Platform::~Win32Platform() = default;
 int Win32Platform::run(const EventTable& program) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     thread_ = GetCurrentThreadId();
+    carryBundledPicturesWhenAlone(instance_, programDirectory());
     session_ = std::make_unique<Session>(*this, program);
     session_->start();
     holdFineTimer(session_->transitionRunning());

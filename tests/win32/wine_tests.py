@@ -194,6 +194,67 @@ def test_copies(prefix, scr, host, *_):
         check(ended_within(again, 5), 'closing the window did not end the saver')
 
 
+def test_wheel(prefix, scr, *_):
+    """A turn of the wheel, either way and sideways, ends the saver as a button does."""
+    with Session(prefix, 'wheel') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '100', '100')
+        for button in ('4', '5', '6', '7'):
+            saver, _ = start_saver(s, scr, '/s')
+            time.sleep(0.3)
+            check(saver.poll() is None, 'the saver ended before the wheel turned')
+            s.xdotool('click', button)
+            check(ended_within(saver, 5), 'the wheel (X button %s) did not end the saver' % button)
+
+
+def test_alone(prefix, scr, *_):
+    """Z_PALTO.SCR copied by itself shows the pictures it carries; with some of its picture
+    files beside it, those are shown and a missing one stays empty."""
+    from PIL import Image
+    bundled = Image.open(os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')).convert('RGB')
+    width, height = bundled.size
+    left, top = (SCREEN[0] - width) // 2, (SCREEN[1] - height) // 2
+
+    def carried_frame(x, y):
+        if left <= x < left + width and top <= y < top + height:
+            return bundled.getpixel((x - left, y - top))
+        return (0, 0, 0)
+
+    def shown(session, expected):
+        wrong = []
+        for _ in range(20):
+            wrong = differences(session.screenshot(), expected, (0, 0) + SCREEN)
+            if not wrong:
+                return []
+            time.sleep(0.3)
+        return wrong
+
+    with Session(prefix, 'alone') as s:
+        alone = os.path.join(s.dir, 'System32 copy')
+        os.makedirs(alone)
+        shutil.copy(scr, os.path.join(alone, 'Z_PALTO.SCR'))
+        s.xdotool('mousemove', '100', '100')
+        saver, _ = start_saver(s, os.path.join(alone, 'Z_PALTO.SCR'), '/s')
+        time.sleep(2.6)
+        wrong = shown(s, carried_frame)
+        check(not wrong, 'the lone copy does not show its picture 0: %d pixels differ, the first %s'
+              % (len(wrong), wrong[:3]))
+        s.xdotool('key', 'space')
+        check(ended_within(saver, 5), 'the lone copy did not end on a key')
+
+        # Only picture 0 of the test's own beside it: that one shows, not the carried one.
+        few = install(s, scr, where='few')
+        for n in range(1, 7):
+            os.remove(os.path.join(os.path.dirname(few), 'Z_Palto%d.dat' % n))
+        saver, _ = start_saver(s, few, '/s')
+        time.sleep(2.6)
+        wrong = shown(s, expected_run_frame)
+        check(not wrong, 'a copy with one picture file beside it did not show it: %d pixels differ, the first %s'
+              % (len(wrong), wrong[:3]))
+        s.xdotool('key', 'space')
+        check(ended_within(saver, 5), 'the saver did not end on a key')
+
+
 def dialog_pixels_white(screen):
     x0, y0 = CLIENT[0], CLIENT[1]
     for dx, dy in ((5, 5), (330, 5), (5, 165), (330, 165), (210, 120)):
@@ -668,7 +729,7 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
-         'orientation': test_orientation}
+         'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone}
 
 
 def main(argv):
