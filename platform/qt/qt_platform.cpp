@@ -224,10 +224,15 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
     // that ends the saver just as well, also one plugged in while the saver runs.
     QScreen* primary = primaryScreen();
     const QRect home = primary ? primary->geometry() : QRect(0, 0, width, height);
+    saverScreen_ = primary;
+    saverOrigin_ = home.topLeft();
     stayOnTop_ = stayOnTop;
     for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) { coverScreen(s); });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { covers_.erase(s); });
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        coverScreen(s);
+        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = idOf(s)](Session& ss) { ss.screenAdded(id); });
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { screenGone(s); });
     saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint(), caption_);
     saver_->cover(QRect(home.topLeft(), QSize(std::max(width, home.width()), std::max(height, home.height()))),
                   stayOnTop, true);
@@ -239,8 +244,8 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
 
 SaverWindow::Input QtPlatform::saverInput() {
     SaverWindow::Input in;
-    in.move = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseMove(x, y, b, s); }); };
-    in.down = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseDown(x, y, b, s); }); };
+    in.move = [this](float x, float y, int16_t b, int16_t s) { pointerReport(false, x, y, b, s); };
+    in.down = [this](float x, float y, int16_t b, int16_t s) { pointerReport(true, x, y, b, s); };
     in.key = [this](int16_t k, int16_t s) { deliver([=](Session& ss) { ss.keyDown(k, s); }); };
     in.closing = [this] { terminate(); };
     // Covering the screen with no way for input to end it would hold the desktop hostage.
@@ -250,6 +255,16 @@ SaverWindow::Input QtPlatform::saverInput() {
         end(1);
     };
     return in;
+}
+
+void QtPlatform::pointerReport(bool down, float x, float y, int16_t b, int16_t s) {
+    const auto at = cycleAt(QPointF(x, y));
+    const Session::On on{at ? at->first : 0};
+    const float px = at ? static_cast<float>(at->second.x()) : x, py = at ? static_cast<float>(at->second.y()) : y;
+    deliver([=](Session& ss) {
+        if (!at) down ? ss.mouseDown(x, y, b, s) : ss.mouseMove(x, y, b, s);
+        else down ? ss.mouseDown(on, px, py, b, s) : ss.mouseMove(on, px, py, b, s);
+    });
 }
 
 // Positions on a cover count from the primary monitor's corner, where the frame is.

@@ -29,6 +29,7 @@ if(zp_have_qt_tools)
     test_environment.XScreenSaverWindow
     test_environment.HiDpi
     test_environment.SeveralMonitors
+    test_screens.EveryScreen
     test_environment.Installed
     test_install.InstallTree
     test_install.PerUserSettings
