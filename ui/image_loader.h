@@ -49,8 +49,10 @@ public:
     PictureLoader& operator=(const PictureLoader&) = delete;
     ~PictureLoader();
 
-    // Queues a file; its picture comes back from take() with `handle`.
-    void load(int16_t handle, std::string path);
+    // Queues a file; its picture comes back from take() with `handle`, made by `finish` from
+    // the decoded one when given (on the loading thread).
+    using Finish = std::function<Picture(const Picture&)>;
+    void load(int16_t handle, std::string path, Finish finish = {});
     // While held, files are queued but the loading thread does not start: it would compete
     // with covering the screen for the processors and memory. release() starts it.
     void hold();
@@ -65,8 +67,19 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// `finish` run over a decoded picture; the empty picture stays as it is, and one that `finish`
+// cannot make (no memory) becomes it.
+Picture finishPicture(const PictureLoader::Finish& finish, const Picture& decoded);
+
 // Whether a loading thread of this process is still at work: the process then ends
 // without the clean-up of static objects, which that thread may still be using.
 bool pictureLoadsRunning();
+// Counts the thread that makes it among those loading pictures, for as long as it lives.
+struct LoadingThread {
+    LoadingThread();
+    ~LoadingThread();
+    LoadingThread(const LoadingThread&) = delete;
+    LoadingThread& operator=(const LoadingThread&) = delete;
+};
 
 }  // namespace zp

@@ -43,6 +43,9 @@ public:
     // given for this run only. By default a portable copy that keeps its settings file.
     virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
     virtual std::string speedForThisRun() { return ""; }
+    // A picture folder (or "xscreensaver", for the folder XScreenSaver's settings name) given
+    // for this run only; "" for none.
+    virtual std::string picturesForThisRun() { return ""; }
     // How to cover several monitors for this run only ("primary", "each", "each-in-step";
     // "" for what the settings say).
     virtual std::string screensForThisRun() { return ""; }

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "ui/control_wiring.h"
 #include "ui/image_loader.h"
+#include "ui/pictures/folder_system.h"
 #include "ui/session_screens.h"
 #include "ui/trace.h"
 #include "ui/transition_layer.h"
@@ -65,6 +67,7 @@ void Session::start() {
     App.SettingsSource = platform_.settingsSource();
     App.SpeedForThisRun = platform_.speedForThisRun();
     App.ScreensForThisRun = platform_.screensForThisRun();
+    App.PicturesForThisRun = platform_.picturesForThisRun();
     readScreenMetrics(primary_);
 
     primary_.loaded = true;
@@ -146,9 +149,12 @@ void Session::screenResized() {
 void Session::takePictures() {
     const Turn turn(*this, [this] { takePictures(); });
     if (!turn) return;
-    if (!loader_) return;
-    auto arrived = loader_->take();
-    if (arrived.empty()) return;
+    if (!loader_ && folderSlots_.empty()) return;
+    std::vector<std::pair<int16_t, Picture>> arrived;
+    if (loader_) arrived = loader_->take();
+    bool folderFilled = false;
+    for (auto& slots : folderSlots_) folderFilled |= slots->arrived();
+    if (arrived.empty() && !folderFilled) return;
     for (auto& [handle, picture] : arrived) {
         images_.fill(handle, std::move(picture));
         const Picture& p = images_.get(handle);
@@ -165,7 +171,9 @@ void Session::takePictures() {
     afterEvent();
 }
 
-bool Session::picturesLoading() const { return loader_ && !loader_->idle(); }
+bool Session::picturesLoading() const {
+    return (loader_ && !loader_->idle()) || (pictureFolder_ && pictureFolder_->busy());
+}
 
 bool Session::transitionRunning() const {
     auto running = [](const ScreenCycle& c) {
@@ -313,15 +321,69 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
         loadedFor_.emplace(path, handle);
         return handle;
     }
-    const int16_t handle = images_.reserve();
+    const int16_t handle = loadInto(images_.reserve(), path, {});
+    if (handle) loadedFor_.emplace(path, handle);
+    return handle;
+}
+
+int16_t Session::loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish) {
     if (handle == 0) return 0;
+    if (!platform_.loadsInBackground()) {
+        const Picture p = loadPicture(platform_.pictureDecoder(), path, budget_);
+        images_.fill(handle, finish ? finishPicture(finish, p) : p);
+        return handle;
+    }
     if (!loader_) {
         loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); });
         if (holdLoads_) loader_->hold();
     }
-    loader_->load(handle, path);
-    loadedFor_.emplace(path, handle);
+    loader_->load(handle, path, std::move(finish));
     return handle;
+}
+
+namespace {
+PictureLoader::Finish fittedTo(const PictureSlot& slot) {
+    return [size = slot.size, fit = slot.fit](const Picture& p) {
+        return std::make_shared<const Image>(fitToSlot(*p, size, fit));
+    };
+}
+}  // namespace
+
+int16_t Session::imkLoadFitted(const std::string& path, const PictureSlot& slot) {
+    return loadInto(images_.reserve(), path, fittedTo(slot));
+}
+
+std::vector<int16_t> Session::OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) {
+    return openFolderFor(0, folder, slots);
+}
+
+void Session::NextPictures() { nextPicturesFor(0); }
+
+// Every cycle draws from the one folder and its order, each as a holder of its own, so no
+// two screens show one photograph at once.
+std::vector<int16_t> Session::openFolderFor(int holder, const std::string& folder,
+                                            const std::vector<PictureSlot>& slots) {
+    for (const auto& s : folderSlots_)
+        if (s->holder() == holder) return s->handles();
+    if (!pictureFolder_) {
+        PictureFolder::Options options;
+        options.root = folder;
+        options.cacheDirectory = pictureCacheDirectory();
+        options.decoder = platform_.pictureDecoder();
+        options.changed = [this] { platform_.picturesArrived(); };
+        options.seed = static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(platform_.now());
+        pictureFolder_ = std::make_shared<PictureFolder>(std::move(options));
+    }
+    folderSlots_.push_back(std::make_unique<FolderSlots>(
+        images_, pictureFolder_, slots,
+        [this](int16_t handle, const PictureSlot& slot) { loadInto(handle, slot.fallback, fittedTo(slot)); }, holder));
+    pictureFolder_->order().setRecentKept(static_cast<uint32_t>(6 * folderSlots_.size()));
+    return folderSlots_.back()->handles();
+}
+
+void Session::nextPicturesFor(int holder) {
+    for (const auto& s : folderSlots_)
+        if (s->holder() == holder) s->next();
 }
 
 void Session::UnloadSaverWindow() { unload(primary_); }

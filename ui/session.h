@@ -101,6 +101,9 @@ private:
     int16_t GetModuleUsage(int16_t module) override;
     int16_t ShowCursor(int16_t bShow) override;
     int16_t imkLoad(const std::string& path, int16_t, int16_t) override;
+    int16_t imkLoadFitted(const std::string& path, const PictureSlot& slot) override;
+    std::vector<int16_t> OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) override;
+    void NextPictures() override;
     void LoadDialog() override;
     void UnloadSaverWindow() override;
     void MsgBox(std::string_view prompt, std::string_view title) override;
@@ -170,6 +173,11 @@ private:
     std::optional<int> jointCursorCount();
     void followCursor(std::optional<int> before, int& result);
     int16_t sharedLoad(const std::string& path);
+    // A handle for a file's picture, made by `finish` from the decoded one (as it is: null).
+    int16_t loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish);
+    // The slots of one cycle (a holder in the folder's shared order: 0 the primary screen's).
+    std::vector<int16_t> openFolderFor(int holder, const std::string& folder, const std::vector<PictureSlot>& slots);
+    void nextPicturesFor(int holder);
     void unload(ScreenCycle& c);
 
     void deliverDue(int64_t now);
@@ -188,6 +196,10 @@ private:
     ImageStore images_;
     PictureBudget budget_;                   // for pictures loaded on this thread
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
+    // A picture folder's photographs, when one is shown: one folder and its order for all
+    // the cycles, and each cycle's slots.
+    std::shared_ptr<PictureFolder> pictureFolder_;
+    std::vector<std::unique_ptr<FolderSlots>> folderSlots_;
     bool holdLoads_ = false;                 // while the saver window is being loaded and shown
     ScreenCycle primary_;
     std::vector<std::unique_ptr<OtherScreen>> others_;  // the other monitors' cycles

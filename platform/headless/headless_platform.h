@@ -30,6 +30,7 @@ public:
         std::string userSettingsDirectory;
         std::string settingsFile;
         std::string speedForThisRun;
+        std::string picturesForThisRun;
         double displayScale = 1;  // below 1: the saver window is a preview, smaller than the screen
         // Monitors besides the primary one, each with an id of its own (not 0).
         struct Monitor {
@@ -98,6 +99,7 @@ public:
         return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile};
     }
     std::string speedForThisRun() override { return options_.speedForThisRun; }
+    std::string picturesForThisRun() override { return options_.picturesForThisRun; }
     double displayScale() override { return options_.displayScale; }
     int runningCopies() override { return options_.runningCopies; }
     void end(int exitStatus) override;

@@ -243,6 +243,12 @@ SaverWindow::Input QtPlatform::saverInput() {
     in.down = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseDown(x, y, b, s); }); };
     in.key = [this](int16_t k, int16_t s) { deliver([=](Session& ss) { ss.keyDown(k, s); }); };
     in.closing = [this] { terminate(); };
+    // Covering the screen with no way for input to end it would hold the desktop hostage.
+    in.unreachable = [this] {
+        std::fputs("z_palto: another client holds the keyboard or the pointer, and no input can reach the saver; "
+                   "it does not cover the screen\n", stderr);
+        end(1);
+    };
     return in;
 }
 

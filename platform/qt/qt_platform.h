@@ -54,6 +54,7 @@ public:
     std::string programDirectory() override;
     SettingsSource settingsSource() override;
     std::string speedForThisRun() override { return commandLine_.speed; }
+    std::string picturesForThisRun() override { return commandLine_.pictures; }
     int runningCopies() override;
     void end(int exitStatus) override;
     ScreenMetrics screen() override;

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/x11/raw_input.h"
 #include "platform/x11/shm_presenter.h"
 #include "platform/x11/x11_window.h"
 
@@ -105,13 +106,39 @@ void SaverWindow::takeInput() {
     setFocus(Qt::OtherFocusReason);
     const bool keyboard = w->setKeyboardGrabEnabled(true);
     const bool pointer = w->setMouseGrabEnabled(true);
+    // Another client holding a grab (a menu left open, a virtual machine's window) would
+    // keep every key or click from the saver: what the grabs miss comes as raw events.
+    // The toolkit reports a pointer grab as taken even when another client holds the
+    // pointer, so pointer input always comes as raw events as well: a press or a move
+    // reported twice is judged the same way twice.
+    takeRawInput(!keyboard, true);
     if ((!keyboard || !pointer) && ++grabTries_ < kGrabTries) {
         QTimer::singleShot(kGrabRetryMs, this, [this] { takeInput(); });
+        return;
+    }
+    if ((!keyboard || !pointer) && !raw_->started()) {
+        if (input_.unreachable) input_.unreachable();
         return;
     }
     // Where the pointer rests now is the first position reported, wherever it is: with
     // the pointer grabbed, a window on another monitor may never see it enter.
     if (const auto at = x11PointerPosition()) reportMove(*at - QPointF(geometry().topLeft()), {}, {});
+}
+
+void SaverWindow::takeRawInput(bool keys, bool pointer) {
+    if (!raw_ && (keys || pointer)) {
+        X11RawInput::Input in;
+        in.key = [this] {
+            if (input_.key) input_.key(0, 0);
+        };
+        in.button = [this](QPointF at, int16_t button) {
+            const QPointF local = at - QPointF(geometry().topLeft()) + QPointF(toPrimary_);
+            if (input_.down) input_.down(static_cast<float>(local.x()), static_cast<float>(local.y()), button, 0);
+        };
+        in.motion = [this](QPointF at) { reportMove(at - QPointF(geometry().topLeft()), {}, {}); };
+        raw_ = std::make_unique<X11RawInput>(std::move(in));
+    }
+    if (raw_) raw_->pass(keys, pointer);
 }
 
 void SaverWindow::frameWillChange() {

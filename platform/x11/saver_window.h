@@ -14,6 +14,7 @@ class QWindow;
 namespace zp::qt {
 
 class X11FramePresenter;
+class X11RawInput;
 
 // A borderless window of the saver: the one on the primary monitor shows the composed
 // frames, the others stay black. Input is reported in the primary window's client pixels
@@ -25,6 +26,9 @@ public:
         std::function<void(float x, float y, int16_t button, int16_t shift)> move, down;
         std::function<void(int16_t key, int16_t shift)> key;
         std::function<void()> closing;
+        // No input can reach the saver: another client holds the keyboard or the pointer
+        // and the server sends no raw events either.
+        std::function<void()> unreachable;
     };
 
     // `toPrimary` is added to this window's own positions to give the primary window's.
@@ -54,6 +58,7 @@ protected:
 
 private:
     void takeInput();
+    void takeRawInput(bool keys, bool pointer);
     void presentDirectly();
     void reportMove(QPointF local, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
 
@@ -65,6 +70,8 @@ private:
     QImage frame_;  // the compositor's frame, without a copy, drawn at this window's top-left
     bool grabInput_ = false;
     int grabTries_ = 0;
+    // Input that reaches the saver while another client holds a grab it could not take.
+    std::unique_ptr<X11RawInput> raw_;
 };
 
 }  // namespace zp::qt

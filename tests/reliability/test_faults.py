@@ -199,6 +199,51 @@ class Faults(unittest.TestCase):
         self.x.close()
 
 
+    # Another client holds the grabs (a menu left open, a virtual machine's window): keys,
+    # buttons and moves go to it, yet each still ends the saver.
+    GRABS = [
+        ("keyboard and pointer held, a key", True, ["key", "a"]),
+        ("keyboard and pointer held, a button over black", True, ["click", "1"]),
+        ("keyboard and pointer held, a move", True, ["mousemove_relative", "--", "0", "-1"]),
+        ("keyboard held, a key", False, ["key", "a"]),
+    ]
+
+    def test_input_ends_it_whoever_holds_the_grabs(self):
+        holder_code = (
+            "import sys, time\n"
+            "from Xlib import X, display\n"
+            "d = display.Display(); root = d.screen().root\n"
+            "w = root.create_window(0, 0, 10, 10, 0, X.CopyFromParent, override_redirect=True,\n"
+            "                       event_mask=X.KeyPressMask | X.ButtonPressMask | X.PointerMotionMask)\n"
+            "w.map(); d.sync(); time.sleep(0.2)\n"
+            "assert w.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime) == X.GrabSuccess\n"
+            "if sys.argv[1] == 'both':\n"
+            "    assert w.grab_pointer(False, X.ButtonPressMask | X.PointerMotionMask, X.GrabModeAsync,\n"
+            "                          X.GrabModeAsync, X.NONE, X.NONE, X.CurrentTime) == X.GrabSuccess\n"
+            "d.sync(); print('held', flush=True); time.sleep(600)\n")
+        for name, pointer_too, action in self.GRABS:
+            with self.subTest(name), contextlib.ExitStack() as done:
+                x = Xvfb(640, 480)
+                done.callback(x.close)
+                x.xdotool("mousemove", "600", "450", check=True)  # over black, away from the pictures
+                holder = subprocess.Popen(["/usr/bin/python3", "-c", holder_code, "both" if pointer_too else "keyboard"],
+                                          stdout=subprocess.PIPE, text=True, env=dict(os.environ, DISPLAY=x.display))
+                done.callback(holder.stdout.close)
+                done.callback(holder.wait)
+                done.callback(holder.kill)
+                self.assertEqual(holder.stdout.readline().strip(), "held")
+                s = Saver(PROGRAM, self.pictures(small_set), x.display)
+                done.callback(s.stop)
+                s.start()
+                s.wait_for("tick", 1)
+                self.assertIsNone(s.proc.poll(), f"the saver ended by itself: {self.stderr(s)}")
+                self.assertEqual(len(x.windows()), 1, "no saver window on the screen")
+                start = time.monotonic()
+                x.xdotool(*action, check=True)
+                self.assertEqual(s.proc.wait(2), 0, self.stderr(s))
+                self.assertLess(time.monotonic() - start, 1.0)
+                self.assertEqual(x.windows(), [], "a saver window stayed on the screen")
+
     # Finding 7: a hard limit below what the program needs: one line, status 1, no window.
     def test_too_few_descriptors_end_it_before_any_window(self):
         pictures = self.pictures(small_set)
