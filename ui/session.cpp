@@ -401,6 +401,11 @@ void Session::MsgBox(std::string_view prompt, std::string_view title) {
     if (!ended_) platform_.messageBox(title, prompt);
 }
 
+std::optional<std::string> Session::BrowseForFolder(std::string_view title, std::string_view start) {
+    if (ended_) return std::nullopt;
+    return platform_.chooseFolder(title, start);
+}
+
 void Session::End(int exitStatus) {
     if (!ended_) finish(exitStatus);
 }

@@ -107,6 +107,7 @@ private:
     void LoadDialog() override;
     void UnloadSaverWindow() override;
     void MsgBox(std::string_view prompt, std::string_view title) override;
+    std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start) override;
     void End(int exitStatus) override;
 
     // EventClock
@@ -117,6 +118,11 @@ private:
     void showDialog() override;
     void focusControl(int id) override;
     bool isChecked(int id) const override;
+    void setChecked(int id, bool checked) override;
+    void setControlText(int id, std::string_view text) override;
+    void setControlEnabled(int id, bool enabled) override;
+    bool isEnabled(int id) const override;
+    bool isDialogControl(int id) const { return id >= 0 && id < static_cast<int>(checked_.size()); }
 
     // One event at a time: a turn is taken for each report from the platform; one that
     // comes while another is being handled waits in waiting_.
@@ -215,7 +221,8 @@ private:
     std::deque<std::function<void()>> waiting_;
 
     std::optional<int> focused_;
-    std::vector<bool> checked_;
+    std::vector<bool> checked_, enabled_;
+    std::vector<std::optional<std::string>> texts_;  // set by the program, by id
 };
 
 }  // namespace zp

@@ -141,6 +141,11 @@ void HeadlessPlatform::removeScreen(int id) {
 
 void HeadlessPlatform::showDialog(const DialogDescription& description) { dialog = description; }
 
+std::optional<std::string> HeadlessPlatform::chooseFolder(std::string_view, std::string_view start) {
+    folderPickerStarts.emplace_back(start);
+    return folderPicker ? folderPicker() : std::nullopt;
+}
+
 void HeadlessPlatform::messageBox(std::string_view title, std::string_view text) {
     messages.push_back({std::string(title), std::string(text)});
     if (whileMessageBoxShows) whileMessageBoxShows();
