@@ -80,13 +80,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("On Wayland, play the pictures on this output (others stay black)."),
                                     QStringLiteral("NAME"));
+    const QCommandLineOption screens(QStringLiteral("screens"),
+                                     QStringLiteral("For this run: the pictures on the primary monitor only (the others black),\n"
+                                                    "or a cycle of its own on each monitor, staggered or in step."),
+                                     QStringLiteral("primary|each|each-in-step"));
     const QCommandLineOption addToXScreenSaver(QStringLiteral("add-to-xscreensaver"),
                                                QStringLiteral("Add the saver to XScreenSaver's programs in ~/.xscreensaver and exit."));
     QCommandLineOption lowerC(QStringLiteral("c")), upperC(QStringLiteral("C"));  // as /c
     lowerC.setFlags(QCommandLineOption::HiddenFromHelp);
     upperC.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QList<QCommandLineOption> options{help,    version, speed,  settings, pictures, root,  windowId,
-                                            wayland, x11,     output, addToXScreenSaver, lowerC, upperC};
+    const QList<QCommandLineOption> options{help,   version,  speed,   settings,          pictures, root,  windowId,
+                                            wayland, x11,     output,  screens, addToXScreenSaver, lowerC, upperC};
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("/c"), QStringLiteral("Open the settings dialog."), QStringLiteral("[/c]"));
 
@@ -151,6 +155,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
         if (text != QLatin1String("0") && text != QLatin1String("1") && text != QLatin1String("2"))
             return fail("'" + text + "' is not a speed (0 slow, 1 normal, 2 fast)");
         c.speed = text.toStdString();
+    }
+    if (parser.isSet(screens)) {
+        const QString text = parser.value(screens);
+        if (text != QLatin1String("primary") && text != QLatin1String("each") && text != QLatin1String("each-in-step"))
+            return fail("'" + text + "' is not a choice of screens (primary, each, each-in-step)");
+        c.screens = text.toStdString();
     }
     if (parser.isSet(settings)) {
         const QString text = parser.value(settings);

@@ -17,6 +17,7 @@ struct CommandLine {
     std::optional<WindowSystem> windowSystem;  // forced by --wayland or --x11
     std::string outputName;    // the Wayland output the pictures play on; "" for the first
     bool addToXScreenSaver = false;  // add the saver to ~/.xscreensaver and end
+    std::string screens;       // "primary", "each" or "each-in-step" for this run; "" as the settings say
 };
 
 // The outcome of reading the arguments: run, or print a text and end with a status. Help

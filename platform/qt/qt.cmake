@@ -7,6 +7,7 @@ add_executable(z_palto
   platform/qt/display_choice.cpp
   platform/qt/startup_failure.cpp
   platform/qt/qt_platform.cpp
+  platform/qt/qt_screens.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp
   platform/x11/shared_frame_memory.cpp

@@ -44,6 +44,9 @@ public:
     // Copies the changed rectangles of the frame and repaints only those.
     void present(const Image& frame, std::span<const Rect> damage);
     void frameWillChange();
+    // Frames from now on come in this window's device pixels (its monitor's own cycle),
+    // put on the screen pixel for pixel at any scale.
+    void showDevicePixels();
 
 protected:
     QPaintEngine* paintEngine() const override;
@@ -68,6 +71,7 @@ private:
     // screen), without the toolkit's painting; otherwise they are painted from frame_.
     std::unique_ptr<X11FramePresenter> direct_;
     QImage frame_;  // the compositor's frame, without a copy, drawn at this window's top-left
+    bool devicePixels_ = false;
     bool grabInput_ = false;
     int grabTries_ = 0;
     // Input that reaches the saver while another client holds a grab it could not take.
