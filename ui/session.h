@@ -35,6 +35,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     ~Session();
+    // The memory budget this session's pictures, frame, maps and copies take from; by
+    // default one of its own. Several sessions of one process may share one. Before start().
+    void shareBudget(std::shared_ptr<PictureBudget> budget) { if (budget) budget_ = std::move(budget); }
     void start();
     void wake();  // the time asked for with Platform::wakeAt has come
     // Pictures loading in the background have arrived (Platform::picturesArrived).
@@ -159,6 +162,7 @@ private:
     };
     Target targetOf(const ScreenCycle& c, const NamedControl<FXImageControl>* hit) const;
 
+    bool makeFrame(ScreenCycle& c, int width, int height);
     void buildWindow(ScreenCycle& c);
     void readScreenMetrics(ScreenCycle& c);
     std::pair<int, int> saverWindowSize(const ScreenCycle& c) const;
@@ -200,7 +204,7 @@ private:
     Platform& platform_;
     EventTable events_;
     ImageStore images_;
-    PictureBudget budget_;                   // for pictures loaded on this thread
+    std::shared_ptr<PictureBudget> budget_ = std::make_shared<PictureBudget>();
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
     // A picture folder's photographs, when one is shown: one folder and its order for all
     // the cycles, and each cycle's slots.

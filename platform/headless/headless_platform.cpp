@@ -31,6 +31,7 @@ void HeadlessPlatform::waitForPictures() {
 
 Session& HeadlessPlatform::start() {
     session_ = std::make_unique<Session>(*this, program_);
+    session_->shareBudget(options_.budget);
     session_->start();
     return *session_;
 }

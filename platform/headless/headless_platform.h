@@ -40,6 +40,7 @@ public:
         };
         std::vector<Monitor> otherScreens;
         std::string screensForThisRun;
+        std::shared_ptr<PictureBudget> budget;  // the session's memory budget; null: its own
     };
 
     // `program` is the program to run: its handlers, by window event (ProgramEvents()).
