@@ -211,6 +211,9 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
         const SaverWindow::Input in = saverInput();
         waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
             *wayland_, commandLine_.outputName, caption, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+        waylandSaver_->outputAdded = [this](int id) { deliver([id](Session& s) { s.screenAdded(id); }); };
+        waylandSaver_->outputRemoved = [this](int id) { deliver([id](Session& s) { s.screenRemoved(id); }); };
+        waylandSaver_->outputResized = [this](int id) { deliver([id](Session& s) { s.screenResized(id); }); };
         waylandSaver_->show();
         return;
     }

@@ -1,4 +1,5 @@
-// A cycle on every monitor on X: the black window each other monitor gets is given that
+// A cycle on every monitor on X (on Wayland, WaylandSaver gives each output's surface its
+// cycle's frames): the black window each other monitor gets is given that
 // monitor's own frames, composed in its device pixels, and the input over it goes to its
 // cycle. A monitor that spans others (the one an X server keeps over its whole screen
 // beside the RandR monitors set on it) gets no window, so no picture straddles two.
@@ -30,7 +31,8 @@ bool QtPlatform::spansOthers(const QScreen* screen) const {
 
 // Asked once the primary monitor's cycle is shown, which means the program wants one on each.
 std::vector<int> QtPlatform::otherScreens() {
-    if (embedded() || waylandSaver_ || ended_) return {};
+    if (embedded() || ended_) return {};
+    if (waylandSaver_) return waylandSaver_->otherOutputs();
     eachScreen_ = true;
     std::vector<int> ids;
     for (QScreen* s : QGuiApplication::screens()) {
@@ -46,6 +48,11 @@ std::vector<int> QtPlatform::otherScreens() {
 
 // In device pixels, so that the frame is put on the monitor pixel for pixel at any scale.
 ScreenMetrics QtPlatform::screenMetrics(int id) {
+    if (waylandSaver_) {
+        const auto [w, h] = waylandSaver_->devicePixels(id);
+        const float twips = static_cast<float>(kTwipsPerInch / (96.0 * waylandSaver_->scaleOf(id)));
+        return {std::max(1, w), std::max(1, h), twips, twips};
+    }
     const QScreen* s = screenOf(id);
     if (!s) return screen();
     const double ratio = s->devicePixelRatio() > 0 ? s->devicePixelRatio() : 1.0;
@@ -60,6 +67,7 @@ ScreenMetrics QtPlatform::screenMetrics(int id) {
 }
 
 void QtPlatform::showScreenWindow(int id, const std::string&, int, int, bool) {
+    if (waylandSaver_) return;  // the output's surface shows the first frame it is given
     QScreen* s = screenOf(id);
     const auto cover = s ? covers_.find(s) : covers_.end();
     if (cover == covers_.end()) return;
@@ -68,12 +76,18 @@ void QtPlatform::showScreenWindow(int id, const std::string&, int, int, bool) {
 }
 
 void QtPlatform::presentOn(int id, const Image& frame, std::span<const Rect> damage) {
+    if (waylandSaver_) {
+        waylandSaver_->presentOn(id, &frame, damage);
+        return;
+    }
     const auto c = cycles_.find(id);
     const auto cover = c != cycles_.end() ? covers_.find(c->second) : covers_.end();
     if (cover != covers_.end()) cover->second->present(frame, damage);
 }
 
+// On Wayland frames are copied into the surface's own buffers: the heap will do.
 std::pmr::memory_resource* QtPlatform::frameMemoryOn(int id) {
+    if (waylandSaver_) return nullptr;
     auto& memory = screenMemory_[id];
     if (!memory) memory = std::make_unique<X11SharedFrameMemory>();
     return memory.get();
@@ -87,6 +101,7 @@ void QtPlatform::frameWillChangeOn(int id) {
 
 // The session has let go of the cycle's frame: its memory can go too.
 void QtPlatform::screenWindowDone(int id) {
+    if (waylandSaver_) waylandSaver_->doneWith(id);
     cycles_.erase(id);
     screenMemory_.erase(id);
 }
@@ -104,6 +119,11 @@ void QtPlatform::screenGone(QScreen* screen) {
 }
 
 std::optional<std::pair<int, QPointF>> QtPlatform::cycleAt(QPointF primaryPosition) const {
+    if (waylandSaver_) {
+        const auto at = waylandSaver_->cycleAt(static_cast<float>(primaryPosition.x()), static_cast<float>(primaryPosition.y()));
+        if (!at) return std::nullopt;
+        return std::make_pair(at->first, QPointF(at->second.first, at->second.second));
+    }
     if (!eachScreen_ || cycles_.empty()) return std::nullopt;
     const QPointF global = primaryPosition + QPointF(saverOrigin_);
     for (const auto& [id, s] : cycles_) {
