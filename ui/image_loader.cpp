@@ -130,14 +130,6 @@ Picture finishPicture(const PictureLoader::Finish& finish, const Picture& decode
     }
 }
 
-bool PictureBudget::take(int64_t bytes) {
-    int64_t left = left_.load();
-    do {
-        if (left < bytes) return false;
-    } while (!left_.compare_exchange_weak(left, left - bytes));
-    return true;
-}
-
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
                     const PictureBox& box) {
     try {
@@ -174,7 +166,7 @@ struct PictureLoader::Shared {
     std::mutex mutex;
     PictureDecoder decoder;
     std::function<void()> arrived;
-    PictureBudget budget;
+    std::shared_ptr<PictureBudget> budget;
     struct Job {
         int16_t handle = 0;
         std::string path;
@@ -187,8 +179,10 @@ struct PictureLoader::Shared {
     bool abandoned = false;
 };
 
-PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived)
+PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived,
+                             std::shared_ptr<PictureBudget> budget)
     : shared_(std::make_shared<Shared>()) {
+    shared_->budget = budget ? std::move(budget) : std::make_shared<PictureBudget>();
     shared_->decoder = std::move(decoder);
     shared_->arrived = std::move(arrived);
 }
@@ -247,7 +241,7 @@ void PictureLoader::run(std::shared_ptr<Shared> shared) {
             job = std::move(shared->queue.front());
             shared->queue.pop_front();
         }
-        Picture p = loadPicture(shared->decoder, job.path, shared->budget);
+        Picture p = loadPicture(shared->decoder, job.path, *shared->budget);
         if (job.finish) p = finishPicture(job.finish, p);
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {

@@ -8,23 +8,11 @@
 #include <vector>
 
 #include "ui/image.h"
+#include "ui/memory_budget.h"
 #include "ui/picture_decoder.h"
 #include "ui/platform.h"
 
 namespace zp {
-
-// What the decoded pictures of one set may take together; shared by the threads that load.
-class PictureBudget {
-public:
-    explicit PictureBudget(int64_t bytes = kPictureBudgetBytes) : left_(bytes), total_(bytes) {}
-    bool take(int64_t bytes);
-    void giveBack(int64_t bytes) { left_ += bytes; }
-    int64_t total() const { return total_; }
-
-private:
-    std::atomic<int64_t> left_;
-    const int64_t total_;
-};
 
 // Reads a picture file and decodes it by its content, straight into the buffer that keeps
 // it. A missing, unreadable or undecodable file, one beyond the limits of image.h or the
@@ -44,7 +32,9 @@ Picture loadPicture(Platform& platform, const std::string& path);
 // Destroying the loader waits for nothing: a picture still loading is dropped when done.
 class PictureLoader {
 public:
-    PictureLoader(PictureDecoder decoder, std::function<void()> arrived);
+    // The pictures take their memory from `budget` (one of their own when null).
+    PictureLoader(PictureDecoder decoder, std::function<void()> arrived,
+                  std::shared_ptr<PictureBudget> budget = nullptr);
     PictureLoader(const PictureLoader&) = delete;
     PictureLoader& operator=(const PictureLoader&) = delete;
     ~PictureLoader();

@@ -3,6 +3,8 @@
 #include <memory_resource>
 #include <span>
 #include <string>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -108,6 +110,12 @@ public:
     virtual void showDialog(const DialogDescription& description) = 0;
     virtual void setDialogFocus(int controlId) = 0;
     virtual void setDialogChecked(int controlId, bool checked) = 0;
+    virtual void setDialogText(int controlId, std::string_view text) = 0;
+    virtual void setDialogEnabled(int controlId, bool enabled) = 0;
+    // The system's folder picker over the dialog, opened at `start` ("" for the system's
+    // choice); the absolute folder chosen, or nothing when the user cancelled it. Reports
+    // that come while it shows wait their turn, as for the message box.
+    virtual std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) = 0;
 
     virtual void messageBox(std::string_view title, std::string_view text) = 0;
 };

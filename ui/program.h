@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     virtual void LoadDialog() = 0;
     virtual void UnloadSaverWindow() = 0;
     virtual void MsgBox(std::string_view prompt, std::string_view title) = 0;
+    // The system's folder picker: the folder chosen, or nothing when it was cancelled.
+    virtual std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start) = 0;
     // Ends the program; a status other than 0 tells whoever started it that it failed.
     virtual void End(int exitStatus) = 0;
     void End() { End(0); }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -90,11 +91,22 @@ void Session::start() {
 
     // Run mode: the load handling has returned, so the window shows.
     const auto [w, h] = saverWindowSize(primary_);
-    primary_.compositor.resize(w, h, platform_.frameMemory());
+    if (!makeFrame(primary_, w, h)) return;
     platform_.showSaverWindow(primary_.window->Caption, w, h, primary_.window->TopMost);
     primary_.shown = true;
     startOtherScreens();
     afterEvent();
+}
+
+// Without the memory for its frame a window cannot cover its screen: it says so, and
+// without the primary one the saver ends.
+bool Session::makeFrame(ScreenCycle& c, int width, int height) {
+    const bool primary = &c == &primary_;
+    if (c.compositor.resize(width, height, primary ? platform_.frameMemory() : platform_.frameMemoryOn(c.screen)))
+        return true;
+    std::fprintf(stderr, "z_palto: no memory for a frame of %d x %d pixels to cover the screen with\n", width, height);
+    if (primary) finish(1);
+    return false;
 }
 
 void Session::buildWindow(ScreenCycle& c) {
@@ -102,6 +114,8 @@ void Session::buildWindow(ScreenCycle& c) {
     const WindowDescription& description = events_.DescribeSaverWindow ? events_.DescribeSaverWindow() : none;
     c.window = events_.MakeSaverWindow ? events_.MakeSaverWindow(description) : std::make_unique<Window>(description);
     for (auto& t : c.window->timers()) ControlWiring::attach(t.control, this);
+    reveals_.setBudget(budget_.get());
+    c.compositor.setBudget(budget_.get());
     for (auto& l : c.window->layers()) ControlWiring::attach(l.control, this, &c.compositor, &reveals_);
     for (auto& b : c.window->buffers()) ControlWiring::attach(b.control, &images_);
 }
@@ -137,7 +151,7 @@ void Session::screenResized() {
     if (ended_) return;
     const auto [w, h] = saverWindowSize(primary_);
     platform_.frameWillChange();
-    primary_.compositor.resize(w, h, platform_.frameMemory());
+    if (!makeFrame(primary_, w, h)) return;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
     afterEvent();
@@ -251,7 +265,7 @@ void Session::render(ScreenCycle& c, int64_t t) {
     const bool primary = &c == &primary_;
     const auto layers = c.window->layers();
     for (auto l = layers.rbegin(); l != layers.rend(); ++l)
-        if (l->control.Visible() && l->control.transitioning()) c.compositor.animate(l->control.bounds());
+        if (l->control.Visible() && l->control.blending()) c.compositor.animate(l->control.bounds());
     if (!c.compositor.dirty()) return;
     if (primary) platform_.frameWillChange(); else platform_.frameWillChangeOn(c.screen);
     const std::vector<Rect> rects = c.compositor.compose(c.window->bottomToTop(), t);
@@ -281,7 +295,7 @@ void Session::schedule(int64_t now) {
         for (const auto& l : c->window->layers()) {
             if (!l.control.transitioning()) continue;
             next = std::min(next, l.control.transitionEnd());
-            animating |= l.control.Visible() && !c->away;
+            animating |= l.control.Visible() && l.control.blending() && !c->away;
         }
         for (auto& t : c->window->timers())
             if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
@@ -317,7 +331,7 @@ int16_t Session::ShowCursor(int16_t bShow) { return showCursorFor(primary_, bSho
 
 int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     if (!platform_.loadsInBackground()) {
-        const int16_t handle = images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
+        const int16_t handle = images_.add(loadPicture(platform_.pictureDecoder(), path, *budget_));
         loadedFor_.emplace(path, handle);
         return handle;
     }
@@ -329,12 +343,13 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
 int16_t Session::loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish) {
     if (handle == 0) return 0;
     if (!platform_.loadsInBackground()) {
-        const Picture p = loadPicture(platform_.pictureDecoder(), path, budget_);
+        const Picture p = loadPicture(platform_.pictureDecoder(), path, *budget_);
         images_.fill(handle, finish ? finishPicture(finish, p) : p);
         return handle;
     }
     if (!loader_) {
-        loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); });
+        loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); },
+                                                 budget_);
         if (holdLoads_) loader_->hold();
     }
     loader_->load(handle, path, std::move(finish));
@@ -399,6 +414,11 @@ void Session::unload(ScreenCycle& c) {
 
 void Session::MsgBox(std::string_view prompt, std::string_view title) {
     if (!ended_) platform_.messageBox(title, prompt);
+}
+
+std::optional<std::string> Session::BrowseForFolder(std::string_view title, std::string_view start) {
+    if (ended_) return std::nullopt;
+    return platform_.chooseFolder(title, start);
 }
 
 void Session::End(int exitStatus) {

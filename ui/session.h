@@ -35,6 +35,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     ~Session();
+    // The memory budget this session's pictures, frame, maps and copies take from; by
+    // default one of its own. Several sessions of one process may share one. Before start().
+    void shareBudget(std::shared_ptr<PictureBudget> budget) { if (budget) budget_ = std::move(budget); }
     void start();
     void wake();  // the time asked for with Platform::wakeAt has come
     // Pictures loading in the background have arrived (Platform::picturesArrived).
@@ -107,6 +110,7 @@ private:
     void LoadDialog() override;
     void UnloadSaverWindow() override;
     void MsgBox(std::string_view prompt, std::string_view title) override;
+    std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start) override;
     void End(int exitStatus) override;
 
     // EventClock
@@ -117,6 +121,11 @@ private:
     void showDialog() override;
     void focusControl(int id) override;
     bool isChecked(int id) const override;
+    void setChecked(int id, bool checked) override;
+    void setControlText(int id, std::string_view text) override;
+    void setControlEnabled(int id, bool enabled) override;
+    bool isEnabled(int id) const override;
+    bool isDialogControl(int id) const { return id >= 0 && id < static_cast<int>(checked_.size()); }
 
     // One event at a time: a turn is taken for each report from the platform; one that
     // comes while another is being handled waits in waiting_.
@@ -153,6 +162,7 @@ private:
     };
     Target targetOf(const ScreenCycle& c, const NamedControl<FXImageControl>* hit) const;
 
+    bool makeFrame(ScreenCycle& c, int width, int height);
     void buildWindow(ScreenCycle& c);
     void readScreenMetrics(ScreenCycle& c);
     std::pair<int, int> saverWindowSize(const ScreenCycle& c) const;
@@ -194,7 +204,7 @@ private:
     Platform& platform_;
     EventTable events_;
     ImageStore images_;
-    PictureBudget budget_;                   // for pictures loaded on this thread
+    std::shared_ptr<PictureBudget> budget_ = std::make_shared<PictureBudget>();
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
     // A picture folder's photographs, when one is shown: one folder and its order for all
     // the cycles, and each cycle's slots.
@@ -215,7 +225,8 @@ private:
     std::deque<std::function<void()>> waiting_;
 
     std::optional<int> focused_;
-    std::vector<bool> checked_;
+    std::vector<bool> checked_, enabled_;
+    std::vector<std::optional<std::string>> texts_;  // set by the program, by id
 };
 
 }  // namespace zp

@@ -34,6 +34,9 @@ public:
     void LoadDialog() override {}
     void UnloadSaverWindow() override { session_.unload(cycle); }
     void MsgBox(std::string_view prompt, std::string_view title) override { session_.MsgBox(prompt, title); }
+    std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start) override {
+        return session_.BrowseForFolder(title, start);
+    }
     void End(int exitStatus) override { session_.End(exitStatus); }
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
@@ -233,7 +235,7 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
     for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
         coverScreen(s);
-        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = idOf(s)](Session& ss) { ss.screenAdded(id); });
+        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = screenIds_.idOf(s)](Session& ss) { ss.screenAdded(id); });
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { screenGone(s); });
     saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint(), caption_);
@@ -331,6 +333,29 @@ void QtPlatform::setDialogFocus(int controlId) {
 
 void QtPlatform::setDialogChecked(int controlId, bool checked) {
     if (dialog_) dialog_->setChecked(controlId, checked);
+}
+
+namespace {
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
+void QtPlatform::setDialogText(int controlId, std::string_view text) {
+    if (dialog_) dialog_->setText(controlId, fromUtf8(text));
+}
+
+void QtPlatform::setDialogEnabled(int controlId, bool enabled) {
+    if (dialog_) dialog_->setControlEnabled(controlId, enabled);
+}
+
+std::optional<std::string> QtPlatform::chooseFolder(std::string_view title, std::string_view start) {
+    const QString from = start.empty() ? QDir::homePath() : fromUtf8(start);
+    const QString folder =
+        QFileDialog::getExistingDirectory(dialog_.get(), fromUtf8(title), from, QFileDialog::ShowDirsOnly);
+    // The keys come back to the dialog, with a window manager or without one.
+    if (dialog_) dialog_->activateWindow();
+    if (folder.isEmpty()) return std::nullopt;
+    const QByteArray utf8 = QDir::toNativeSeparators(QDir::cleanPath(folder)).toUtf8();
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void QtPlatform::messageBox(std::string_view title, std::string_view text) {

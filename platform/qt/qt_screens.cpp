@@ -10,18 +10,6 @@
 
 namespace zp::qt {
 
-int QtPlatform::idOf(QScreen* screen) {
-    const auto [it, added] = screenIds_.try_emplace(screen, nextScreenId_);
-    if (added) ++nextScreenId_;
-    return it->second;
-}
-
-QScreen* QtPlatform::screenOf(int id) const {
-    for (const auto& [screen, known] : screenIds_)
-        if (known == id) return screen;
-    return nullptr;
-}
-
 bool QtPlatform::spansOthers(const QScreen* screen) const {
     const QRect g = screen->geometry();
     for (const QScreen* other : QGuiApplication::screens())
@@ -41,7 +29,7 @@ std::vector<int> QtPlatform::otherScreens() {
             covers_.erase(s);
             continue;
         }
-        ids.push_back(idOf(s));
+        ids.push_back(screenIds_.idOf(s));
     }
     return ids;
 }
@@ -53,7 +41,7 @@ ScreenMetrics QtPlatform::screenMetrics(int id) {
         const float twips = static_cast<float>(kTwipsPerInch / (96.0 * waylandSaver_->scaleOf(id)));
         return {std::max(1, w), std::max(1, h), twips, twips};
     }
-    const QScreen* s = screenOf(id);
+    const QScreen* s = screenIds_.handleOf(id);
     if (!s) return screen();
     const double ratio = s->devicePixelRatio() > 0 ? s->devicePixelRatio() : 1.0;
     ScreenMetrics m;
@@ -68,7 +56,7 @@ ScreenMetrics QtPlatform::screenMetrics(int id) {
 
 void QtPlatform::showScreenWindow(int id, const std::string&, int, int, bool) {
     if (waylandSaver_) return;  // the output's surface shows the first frame it is given
-    QScreen* s = screenOf(id);
+    QScreen* s = screenIds_.handleOf(id);
     const auto cover = s ? covers_.find(s) : covers_.end();
     if (cover == covers_.end()) return;
     cover->second->showDevicePixels();
@@ -107,15 +95,15 @@ void QtPlatform::screenWindowDone(int id) {
 }
 
 void QtPlatform::screenGone(QScreen* screen) {
-    const auto known = screenIds_.find(screen);
+    const bool known = screenIds_.known(screen);
     const bool primary = screen == saverScreen_;
-    if (eachScreen_ && (known != screenIds_.end() || primary)) {
-        const int id = primary ? 0 : known->second;
-        if (known != screenIds_.end()) cycles_.erase(known->second);
+    if (eachScreen_ && (known || primary)) {
+        const int id = primary ? 0 : screenIds_.idOf(screen);
+        if (known) cycles_.erase(id);
         deliver([id](Session& s) { s.screenRemoved(id); });
     }
     covers_.erase(screen);
-    if (known != screenIds_.end()) screenIds_.erase(known);
+    screenIds_.forget(screen);
 }
 
 std::optional<std::pair<int, QPointF>> QtPlatform::cycleAt(QPointF primaryPosition) const {

@@ -29,7 +29,7 @@ void WaylandSaver::cover(Output& output) {
     surface->show(&output == primary_ ? frame_ : nullptr);
     OutputSurface* s = surfaces_.emplace(&output, std::move(surface)).first->second.get();
     if (!eachOutput_ || &output == primary_) return;
-    const int id = idOf(output);
+    const int id = ids_.idOf(&output);
     s->resized = [this, id] {
         if (outputResized) outputResized(id);
     };
@@ -40,10 +40,10 @@ void WaylandSaver::cover(Output& output) {
 // another output's place.
 void WaylandSaver::drop(Output& output) {
     surfaces_.erase(&output);
-    const auto id = ids_.find(&output);
-    if (eachOutput_ && (id != ids_.end() || primary_ == &output)) {
-        const int gone = id != ids_.end() ? id->second : 0;
-        if (id != ids_.end()) ids_.erase(id);
+    const bool known = ids_.known(&output);
+    if (eachOutput_ && (known || primary_ == &output)) {
+        const int gone = known ? ids_.idOf(&output) : 0;
+        ids_.forget(&output);
         if (primary_ == &output) primary_ = nullptr;
         if (outputRemoved) outputRemoved(gone);
     } else if (primary_ == &output) {
@@ -53,20 +53,8 @@ void WaylandSaver::drop(Output& output) {
     display_.flush();
 }
 
-int WaylandSaver::idOf(Output& output) {
-    const auto [it, added] = ids_.try_emplace(&output, nextId_);
-    if (added) ++nextId_;
-    return it->second;
-}
-
-Output* WaylandSaver::outputOf(int id) const {
-    for (const auto& [output, known] : ids_)
-        if (known == id) return output;
-    return nullptr;
-}
-
 OutputSurface* WaylandSaver::surfaceOf(int id) const {
-    const auto it = surfaces_.find(outputOf(id));
+    const auto it = surfaces_.find(ids_.handleOf(id));
     return it == surfaces_.end() ? nullptr : it->second.get();
 }
 
@@ -78,7 +66,7 @@ std::vector<int> WaylandSaver::otherOutputs() {
     for (Output* o : display_.outputs()) {
         const auto s = surfaces_.find(o);
         if (o == primary_ || s == surfaces_.end()) continue;
-        const int id = idOf(*o);
+        const int id = ids_.idOf(o);
         s->second->resized = [this, id] {
             if (outputResized) outputResized(id);
         };
@@ -89,14 +77,14 @@ std::vector<int> WaylandSaver::otherOutputs() {
 
 std::pair<int, int> WaylandSaver::devicePixels(int id) const {
     if (const OutputSurface* s = surfaceOf(id); s && s->bufferSize().first > 0) return s->bufferSize();
-    const Output* o = outputOf(id);
+    const Output* o = ids_.handleOf(id);
     if (!o) return {1, 1};
     return {o->width * std::max(1, o->scale), o->height * std::max(1, o->scale)};
 }
 
 double WaylandSaver::scaleOf(int id) const {
     if (const OutputSurface* s = surfaceOf(id); s && s->bufferSize().first > 0) return s->scale120() / 120.0;
-    const Output* o = outputOf(id);
+    const Output* o = ids_.handleOf(id);
     return o ? std::max(1, o->scale) : 1.0;
 }
 
@@ -120,7 +108,7 @@ void WaylandSaver::doneWith(int id) {
 std::optional<std::pair<int, std::pair<float, float>>> WaylandSaver::cycleAt(float x, float y) const {
     if (!eachOutput_) return std::nullopt;
     const double gx = x + primaryX_, gy = y + primaryY_;
-    for (const auto& [output, id] : ids_) {
+    for (const auto& [output, id] : ids_.all()) {
         if (!cycleFrames_.count(id)) continue;
         if (gx < output->x || gy < output->y || gx >= output->x + output->width || gy >= output->y + output->height)
             continue;

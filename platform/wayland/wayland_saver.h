@@ -12,6 +12,7 @@
 #include "platform/wayland/wayland_input.h"
 #include "ui/geometry.h"
 #include "ui/image.h"
+#include "ui/screen_ids.h"
 
 namespace zp::wayland {
 
@@ -61,9 +62,7 @@ private:
     void surfaceClosed(Output* output);
     void choosePrimary();
     std::optional<std::pair<int, int>> placement(wl_surface* surface) const;
-    Output* outputOf(int id) const;
     OutputSurface* surfaceOf(int id) const;
-    int idOf(Output& output);
 
     WaylandDisplay& display_;
     std::string outputName_;
@@ -75,9 +74,8 @@ private:
     std::unique_ptr<WaylandInput> seat_;
     bool shown_ = false;
     bool eachOutput_ = false;
-    std::map<Output*, int> ids_;
+    ScreenIds<Output*> ids_;
     std::map<int, const Image*> cycleFrames_;  // what each other output's cycle shows
-    int nextId_ = 1;
     int primaryX_ = 0, primaryY_ = 0;  // where the primary output lay when its cycle began
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for answers due after the end
 };

@@ -9,7 +9,7 @@ import unittest
 from xharness import CENTRE_SIZE, COLOURS, DesktopCase, wait_until
 
 TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
-CLIENT = (338, 210, 338, 170)
+CLIENT = (338, 210, 338, 358)
 OK = (CLIENT[0] + 235 + 48, CLIENT[1] + 24 + 17)
 
 
