@@ -44,7 +44,8 @@ if(zp_have_qt_tools)
     test_install.PerUserSettings
     test_xscreensaver.Daemon
     test_xscreensaver.Listed
-    test_environment.WindowIcon)
+    test_environment.WindowIcon
+    test_pictures.FolderOnScreen)
   set(zp_qt_have_icon 0)
   if(ZP_QT_HAVE_ICON)
     set(zp_qt_have_icon 1)
