@@ -19,7 +19,8 @@ SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)
 def readme_setup():
     """The README's set-up, up to and with `make run`: (the commands root runs, the sudo
     form of the first one)."""
-    text = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        text = f.read()
     block = re.search(r"## Build and test.*?```sh\n(.*?)```", text, re.S).group(1)
     as_root, with_sudo = [], None
     for line in block.splitlines():
