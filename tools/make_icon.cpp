@@ -2,6 +2,10 @@
 // scattered with coloured dots, as one 32 x 32 image in the 16 standard colours.
 // z_palto-make-icon --size N OUT.png: the same icon drawn afresh at N x N for the desktop's
 // icon themes, its edges smoothed (32 gives the 16-colour image itself).
+// z_palto-make-icon --windows OUT.ico OUT.rc: the icon for Windows programs, the 16-colour
+// 32 x 32 image first, then 16, 24 and 48 in true colour and 256 as PNG; OUT.rc holds the
+// same images as resource-script data (RT_ICON kProgramIconImage on, RT_GROUP_ICON
+// kProgramIconGroup), since windres would number the images of an ICON statement itself.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +21,8 @@
 namespace {
 
 constexpr int kSide = 32;
+// The resource id of the first Windows icon image (kProgramIconImage of the program).
+constexpr int kFirstImageId = 30001;
 
 // The 16 standard colours, in their usual order, as 0xRRGGBB.
 constexpr std::array<uint32_t, 16> kPalette{0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
@@ -153,9 +159,106 @@ std::vector<uint32_t> asImage(const Pixels& pixels) {
     return image;
 }
 
+// One image of a Windows icon: its directory fields and its bytes.
+struct IconImage {
+    int side;
+    uint8_t colours;
+    uint16_t bits;
+    std::vector<uint8_t> bytes;
+};
+
+// A true-colour icon image: BITMAPINFOHEADER, 32-bit rows and the 1-bit mask, bottom-up.
+IconImage trueColourImage(int side, const std::vector<uint32_t>& rgb) {
+    std::vector<uint8_t> out;
+    const uint32_t maskRow = static_cast<uint32_t>((side + 31) / 32 * 4);
+    put32(out, 40);
+    put32(out, static_cast<uint32_t>(side));
+    put32(out, static_cast<uint32_t>(2 * side));
+    put16(out, 1);
+    put16(out, 32);
+    put32(out, 0);
+    put32(out, static_cast<uint32_t>(side) * side * 4 + maskRow * side);
+    for (int i = 0; i < 4; ++i) put32(out, 0);
+    for (int y = side - 1; y >= 0; --y)
+        for (int x = 0; x < side; ++x) put32(out, 0xFF000000u | rgb[static_cast<size_t>(y) * side + x]);
+    out.insert(out.end(), static_cast<size_t>(maskRow) * side, 0);
+    return {side, 0, 32, out};
+}
+
+std::vector<IconImage> windowsImages(const Pixels& design) {
+    const std::vector<uint8_t> ico = encodeIco(design);
+    std::vector<IconImage> images{{kSide, 16, 4, std::vector<uint8_t>(ico.begin() + 22, ico.end())}};
+    for (int side : {16, 24, 48}) images.push_back(trueColourImage(side, drawAt(side, design)));
+    images.push_back({256, 0, 32, zp::encodePng(drawAt(256, design), 256, 256)});
+    return images;
+}
+
+// The directory entry's first 12 bytes, shared by the .ico and the resource group.
+void putEntry(std::vector<uint8_t>& out, const IconImage& image) {
+    out.push_back(static_cast<uint8_t>(image.side & 0xFF));  // 256 is written as 0
+    out.push_back(static_cast<uint8_t>(image.side & 0xFF));
+    out.push_back(image.colours);
+    out.push_back(0);
+    put16(out, 1);
+    put16(out, image.bits);
+    put32(out, static_cast<uint32_t>(image.bytes.size()));
+}
+
+std::vector<uint8_t> encodeIcoFile(const std::vector<IconImage>& images) {
+    std::vector<uint8_t> out;
+    put16(out, 0);
+    put16(out, 1);
+    put16(out, static_cast<uint16_t>(images.size()));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (const IconImage& image : images) {
+        putEntry(out, image);
+        put32(out, offset);
+        offset += static_cast<uint32_t>(image.bytes.size());
+    }
+    for (const IconImage& image : images) out.insert(out.end(), image.bytes.begin(), image.bytes.end());
+    return out;
+}
+
+// Raw resource data as 16-bit little-endian words; an odd last byte pads with zero.
+std::string rcWords(const std::vector<uint8_t>& bytes) {
+    std::string text = "BEGIN\n   ";
+    char word[16];
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const unsigned w = bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0);
+        std::snprintf(word, sizeof word, " 0x%04x%s", w, i + 2 < bytes.size() ? "," : "");
+        text += word;
+        if (i / 2 % 12 == 11) text += "\n   ";
+    }
+    return text + "\nEND\n\n";
+}
+
+std::string resourceScript(const std::vector<IconImage>& images) {
+    std::string rc = "// Drawn by z_palto-make-icon --windows.\n";
+    std::vector<uint8_t> group;
+    put16(group, 0);
+    put16(group, 1);
+    put16(group, static_cast<uint16_t>(images.size()));
+    for (size_t i = 0; i < images.size(); ++i) {
+        rc += "kProgramIconImage+" + std::to_string(i) + " 3\n" + rcWords(images[i].bytes);
+        putEntry(group, images[i]);
+        put16(group, static_cast<uint16_t>(kFirstImageId + i));
+    }
+    return rc + "kProgramIconGroup 14\n" + rcWords(group);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--windows") {
+        const std::vector<IconImage> images = windowsImages(draw());
+        const std::string rc = resourceScript(images);
+        if (!zp::writePictureFile(argv[2], encodeIcoFile(images)) ||
+            !zp::writePictureFile(argv[3], std::vector<uint8_t>(rc.begin(), rc.end()))) {
+            std::fputs("z_palto-make-icon: cannot write the Windows icon\n", stderr);
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--size") {
         const int side = std::atoi(argv[2]);
         if (side < 8 || side > 1024) {
@@ -170,7 +273,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 2 || argc > 3) {
-        std::fputs("usage: z_palto-make-icon OUT.ico [OUT.png] | --size N OUT.png\n", stderr);
+        std::fputs("usage: z_palto-make-icon OUT.ico [OUT.png] | --size N OUT.png | --windows OUT.ico OUT.rc\n", stderr);
         return 2;
     }
     const Pixels pixels = draw();

@@ -65,10 +65,19 @@ using PictureDecoder = std::function<bool(PictureFile& file, PictureSink& sink)>
 
 // Opens a picture file without waiting on it (a FIFO or a device is refused, not waited
 // for): nothing when it is no regular file of at most kMaxImageFileBytes, or cannot be read.
+// A path the program carries bytes for (carryPictureFiles) that cannot be opened gives them.
 std::unique_ptr<PictureFile> openPictureFile(const std::string& path);
 
 // Bytes in memory read as a picture file (they must outlive it), for tests and tools.
 std::unique_ptr<PictureFile> memoryPictureFile(std::span<const uint8_t> bytes);
+
+// Pictures a program carries inside itself, each standing in for the file at its path; the
+// bytes stay valid for the process's life. Set once, before any picture loads.
+struct CarriedPictureFile {
+    std::string path;
+    std::span<const uint8_t> bytes;
+};
+void carryPictureFiles(std::vector<CarriedPictureFile> files);
 
 // Pictures in memory, for tests and tools: `decoder` run over `bytes` into a picture of its
 // own; the empty picture when it fails or memory runs out.

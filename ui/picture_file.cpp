@@ -98,10 +98,32 @@ PictureFormat pictureFormatOf(PictureFile& file) {
     return isoMediaFormatOf(head, n);
 }
 
+namespace {
+std::vector<CarriedPictureFile>& carried() {
+    static std::vector<CarriedPictureFile> files;
+    return files;
+}
+
+std::unique_ptr<PictureFile> openCarried(const std::string& path) {
+    for (const CarriedPictureFile& f : carried())
+        if (f.path == path && static_cast<int64_t>(f.bytes.size()) <= kMaxImageFileBytes)
+            return std::make_unique<MemoryFile>(f.bytes);
+    return nullptr;
+}
+}  // namespace
+
+void carryPictureFiles(std::vector<CarriedPictureFile> files) { carried() = std::move(files); }
+
 std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
     int64_t size = 0;
     const int fd = openRegularFile(path, kMaxImageFileBytes, size);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        try {
+            return openCarried(path);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     try {
         return std::make_unique<DescriptorFile>(fd, size);
     } catch (const std::bad_alloc&) {

@@ -100,6 +100,13 @@ LRESULT SaverWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_XBUTTONDOWN:
             session_.mouseDown(x, y, 0, shiftOfMouse(GET_KEYSTATE_WPARAM(wp)));
             return TRUE;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            // A turn of the wheel is a press of a button, as on X. The wheel's position comes
+            // in screen coordinates, which are the primary monitor's.
+            session_.mouseDown(static_cast<float>(GET_X_LPARAM(lp)), static_cast<float>(GET_Y_LPARAM(lp)), 0,
+                               shiftOfMouse(GET_KEYSTATE_WPARAM(wp)));
+            return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             session_.keyDown(static_cast<int16_t>(wp), shiftState(GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0));

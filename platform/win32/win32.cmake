@@ -7,24 +7,32 @@ set(zp_win32_dir ${CMAKE_SOURCE_DIR}/platform/win32)
 set(zp_generated ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${zp_generated})
 
-# The program icon, drawn by the host's icon tool (the Linux build makes it first).
+# The program icon at 16 to 256 pixels, drawn by the host's icon tool (the Linux build makes it
+# first), as an .ico for the setup program and as resource-script data for the saver.
 set(zp_icon ${zp_generated}/z_palto.ico)
 set(zp_icon_tool ${ZP_HOST_BIN}/z_palto-make-icon)
 if(NOT EXISTS ${zp_icon_tool})
   message(FATAL_ERROR "Z_PALTO.SCR needs the host tools: build the Linux tree first and pass "
                       "-DZP_HOST_BIN=<it>/bin (make build does both)")
 endif()
-add_custom_command(OUTPUT ${zp_icon} COMMAND ${zp_icon_tool} ${zp_icon} DEPENDS ${zp_icon_tool}
-                   COMMENT "Drawing the program icon")
-add_custom_command(OUTPUT ${zp_generated}/icon_resource.rc
-                   COMMAND ${CMAKE_COMMAND} -DICO=${zp_icon} -DOUT=${zp_generated}/icon_resource.rc
-                           -P ${zp_win32_dir}/icon_resource.cmake
-                   DEPENDS ${zp_icon} ${zp_win32_dir}/icon_resource.cmake)
+add_custom_command(OUTPUT ${zp_icon} ${zp_generated}/icon_resource.rc
+                   COMMAND ${zp_icon_tool} --windows ${zp_icon} ${zp_generated}/icon_resource.rc
+                   DEPENDS ${zp_icon_tool} COMMENT "Drawing the program icon")
+# The bundled pictures as resources, for a copy without its picture files.
+set(zp_carried_pictures)
+set(zp_carried_rc "")
+set(zp_resource_id 0)
+foreach(name Z_Palto0 Z_Palto1 Z_Palto2 Z_Palto3 Z_Palto4 Z_Palto5 Z_Palto6 Z_PaltoM)
+  list(APPEND zp_carried_pictures ${ZP_HOST_BIN}/${name}.dat)
+  string(APPEND zp_carried_rc "kBundledPicture0+${zp_resource_id} RCDATA \"${ZP_HOST_BIN}/${name}.dat\"\n")
+  math(EXPR zp_resource_id "${zp_resource_id} + 1")
+endforeach()
+file(CONFIGURE OUTPUT ${zp_generated}/bundled_pictures.rc CONTENT "${zp_carried_rc}")
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/z_palto.rc PROPERTIES OBJECT_DEPENDS
-  "${zp_generated}/icon_resource.rc;${CMAKE_SOURCE_DIR}/resources/z_palto.manifest;${zp_win32_dir}/resource_ids.h")
+  "${zp_generated}/icon_resource.rc;${zp_generated}/bundled_pictures.rc;${zp_carried_pictures};${CMAKE_SOURCE_DIR}/resources/z_palto.manifest;${zp_win32_dir}/resource_ids.h")
 
 add_executable(z_palto_scr WIN32
-  ${zp_win32_dir}/main.cpp ${zp_win32_dir}/command_line.cpp ${zp_win32_dir}/dialog_window.cpp
+  ${zp_win32_dir}/main.cpp ${zp_win32_dir}/bundled_pictures.cpp ${zp_win32_dir}/command_line.cpp ${zp_win32_dir}/dialog_window.cpp
   ${zp_win32_dir}/install_location.cpp ${zp_win32_dir}/exif_orientation.cpp
   ${zp_win32_dir}/frame_buffer.cpp ${zp_win32_dir}/preview_window.cpp ${zp_win32_dir}/saver_window.cpp
   ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/win32_platform.cpp
@@ -55,6 +63,10 @@ zp_test_program(close_saver)              # closes the saver's window as the win
 zp_test_program(take_foreground)          # takes the foreground from the saver
 zp_test_program(read_message shell32)     # reads the text of a message box
 zp_test_program(dpi_change shell32)       # moves a window to another DPI, as the system does
+# decodes picture files as the saver does, for the tests to read back
+zp_test_program(wic_decode zp_forms windowscodecs ole32 uuid)
+target_sources(zp_wic_decode PRIVATE ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/exif_orientation.cpp)
+zp_include_root(zp_wic_decode PRIVATE platform/win32)
 
 # What a user downloads: the setup program (a per-user install) and the portable copy.
 find_program(ZP_MAKENSIS makensis REQUIRED)

@@ -26,6 +26,7 @@ public:
     void wakeAt(int64_t ms) override { wake_ = ms; }
     int frameInterval() override;
     std::string argumentText() override { return request_.sessionText; }
+    std::string picturesForThisRun() override { return request_.pictures; }
     std::string programDirectory() override;
     SettingsSource settingsSource() override;
     int runningCopies() override;
@@ -41,6 +42,9 @@ public:
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;
     void setDialogChecked(int controlId, bool checked) override;
+    void setDialogText(int controlId, std::string_view text) override;
+    void setDialogEnabled(int controlId, bool enabled) override;
+    std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) override;
     void messageBox(std::string_view title, std::string_view text) override;
 
 private:

@@ -11,6 +11,15 @@ zp_include_root(zp_qt_unit_tests PRIVATE platform/qt platform/posix)
 target_link_libraries(zp_qt_unit_tests PRIVATE zp_forms GTest::gtest)
 gtest_discover_tests(zp_qt_unit_tests DISCOVERY_MODE PRE_TEST)
 
+# The settings dialog's widgets as Qt lays them out, on Qt's offscreen platform.
+add_executable(zp_qt_dialog_tests
+  ${CMAKE_CURRENT_LIST_DIR}/settings_dialog_test.cpp
+  ${CMAKE_SOURCE_DIR}/platform/qt/settings_dialog.cpp)
+set_target_properties(zp_qt_dialog_tests PROPERTIES AUTOMOC ON)
+zp_include_root(zp_qt_dialog_tests PRIVATE platform/qt)
+target_link_libraries(zp_qt_dialog_tests PRIVATE zp_program Qt6::Widgets GTest::gtest)
+gtest_discover_tests(zp_qt_dialog_tests DISCOVERY_MODE PRE_TEST)
+
 # End-to-end tests of the desktop program: each case starts its own Xvfb, drives the
 # program with real X input (xdotool) and reads the screen back.
 zp_need_programs(qt zp_have_qt_tools Xvfb xdotool import)
@@ -29,11 +38,14 @@ if(zp_have_qt_tools)
     test_environment.XScreenSaverWindow
     test_environment.HiDpi
     test_environment.SeveralMonitors
+    test_screens.EveryScreen
     test_environment.Installed
     test_install.InstallTree
     test_install.PerUserSettings
     test_xscreensaver.Daemon
-    test_environment.WindowIcon)
+    test_xscreensaver.Listed
+    test_environment.WindowIcon
+    test_pictures.FolderOnScreen)
   set(zp_qt_have_icon 0)
   if(ZP_QT_HAVE_ICON)
     set(zp_qt_have_icon 1)
@@ -45,7 +57,7 @@ if(zp_have_qt_tools)
       ENVIRONMENT "ZP_QT_BIN=$<TARGET_FILE:z_palto>;ZP_BUILD_DIR=${CMAKE_BINARY_DIR};ZP_QT_HAVE_ICON=${zp_qt_have_icon};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/qt/lsan.supp:print_suppressions=0;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
   # These need root (a user made for the test): without it they show as skipped.
-  set_tests_properties(qt.test_install.PerUserSettings qt.test_xscreensaver.Daemon
+  set_tests_properties(qt.test_install.PerUserSettings qt.test_xscreensaver.Daemon qt.test_xscreensaver.Listed
     PROPERTIES SKIP_REGULAR_EXPRESSION "skipped '")
   # Installing from the build tree rewrites its manifest: one at a time.
   set_tests_properties(qt.test_environment.Installed qt.test_install.InstallTree qt.test_install.PerUserSettings

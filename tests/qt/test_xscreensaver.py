@@ -1,8 +1,11 @@
 """The saver under the real XScreenSaver daemon, run by an unprivileged user as the daemon
 requires: activated, it shows the saver's pictures; deactivated, the saver ends as a hack
-should, and the daemon's log has nothing abnormal to say."""
+should, and the daemon's log has nothing abnormal to say. Added to a new user's list by
+`z_palto --add-to-xscreensaver`, xscreensaver-settings lists it, previews it and lets the
+user choose it, and the daemon then runs it until a key ends it."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -12,6 +15,8 @@ import unittest
 from xharness import BIN, CENTRE_SIZE, COLOURS, DesktopCase, wait_until  # puts tests/ on the path
 from harness.program import program_dir  # noqa: E402
 from harness.users import User  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 SETTINGS = """\
 timeout: 0:30:00
@@ -28,20 +33,20 @@ programs: "Z_Palto" {program} --root \\n
 """
 
 
-class Daemon(DesktopCase):
+class XScreenSaverCase(DesktopCase):
+    """A user made for the test, with a copy of the program it may run."""
+
+    tools = ("xscreensaver", "xscreensaver-command")
+
     def setUp(self):
         super().setUp()
-        for tool in ("xscreensaver", "xscreensaver-command"):
+        for tool in self.tools:
             if not shutil.which(tool):
                 self.skipTest(f"{tool} is not installed (scripts/install-deps installs it)")
-        base = tempfile.mkdtemp(prefix="zp-xss-")
-        self.addCleanup(shutil.rmtree, base, True)
-        self.user = User(self, base)
-        self.prog = program_dir(os.path.join(base, "prog"), BIN)
-        path = os.path.join(self.user.home, ".xscreensaver")
-        with open(path, "w") as f:
-            f.write(SETTINGS.format(program=os.path.join(self.prog, "z_palto")))
-        os.chown(path, self.user.uid, self.user.gid)
+        self.base = tempfile.mkdtemp(prefix="zp-xss-")
+        self.addCleanup(shutil.rmtree, self.base, True)
+        self.user = User(self, self.base)
+        self.prog = program_dir(os.path.join(self.base, "prog"), BIN)
         self.log = os.path.join(self.user.home, "xscreensaver.log")
 
     def as_user(self, *cmd, wait=True):
@@ -65,10 +70,23 @@ class Daemon(DesktopCase):
                 pass
         return pids
 
-    def test_activated_it_shows_the_pictures_and_deactivated_it_ends_normally(self):
+    def start_daemon(self):
         daemon = self.as_user("xscreensaver", "--no-splash", "--verbose", "--log", self.log, wait=False)
         self.assertTrue(wait_until(lambda: self.as_user("xscreensaver-command", "-version").returncode == 0, 15),
                         "the daemon did not come up")
+        return daemon
+
+
+class Daemon(XScreenSaverCase):
+    def setUp(self):
+        super().setUp()
+        path = os.path.join(self.user.home, ".xscreensaver")
+        with open(path, "w") as f:
+            f.write(SETTINGS.format(program=os.path.join(self.prog, "z_palto")))
+        os.chown(path, self.user.uid, self.user.gid)
+
+    def test_activated_it_shows_the_pictures_and_deactivated_it_ends_normally(self):
+        daemon = self.start_daemon()
         self.assertEqual(self.as_user("xscreensaver-command", "-activate").returncode, 0)
         self.assertTrue(wait_until(lambda: self.saver_pids(), 10), "the daemon started no saver")
         started = time.monotonic()
@@ -105,6 +123,164 @@ class Daemon(DesktopCase):
         self.shown_inside(host)
         p.proc.terminate()
         return p.wait(3) == -15
+
+
+CONFIG = "/usr/share/xscreensaver/config"  # where xscreensaver-settings reads the descriptions
+# Where xscreensaver-settings 6.06 puts its controls on a bare X server, its window at 0,0.
+LIST_ROW, MODE_MENU, ONLY_ONE = (150, 300), (208, 116), (150, 90)
+
+
+class Listed(XScreenSaverCase):
+    """A new user, no ~/.xscreensaver yet: one command puts the saver in the daemon's list."""
+
+    screen = (1100, 680)
+    tools = XScreenSaverCase.tools + ("xscreensaver-settings", "unshare")
+
+    def setUp(self):
+        super().setUp()
+        self.xss = os.path.join(self.user.home, ".xscreensaver")
+        # The description comes with the package. Without it installed, xscreensaver-settings
+        # gets a private copy of its description directory with the saver's added, bound over
+        # the real one for that process alone.
+        self.config = None
+        if not os.path.exists(os.path.join(CONFIG, "z_palto.xml")):
+            self.config = os.path.join(self.base, "config")
+            shutil.copytree(CONFIG, self.config)
+            shutil.copy(os.path.join(ROOT, "resources", "linux", "z_palto.xml"), self.config)
+            probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "--", "mount", "--bind",
+                                    self.config, CONFIG], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if probe.returncode != 0:
+                self.skipTest("the saver's description is not installed, and binding a copy over " + CONFIG +
+                              " in a mount namespace failed: " + probe.stdout.strip())
+
+    def settings_program(self):
+        """xscreensaver-settings as the user, up and drawn."""
+        env = " ".join(f"{k}={v}" for k, v in self.user.env(DISPLAY=self.xs.display).items())
+        run = f"exec runuser -u {self.user.name} -- env -i {env} xscreensaver-settings"
+        if self.config:
+            run = f'mount --bind "$0" {CONFIG} && ' + run
+        p = subprocess.Popen(["unshare", "--mount", "--propagation", "private", "--", "sh", "-c", run,
+                              self.config or ""], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             cwd=self.user.home)
+        self.addCleanup(self.end_settings, p)
+        self.assertTrue(wait_until(lambda: self.xs.colours(*LIST_ROW, 1, 1) != {(0, 0, 0)}, 20),
+                        "xscreensaver-settings did not come up")
+        time.sleep(1)
+        return p
+
+    def end_settings(self, p):
+        if p.poll() is None:
+            p.terminate()
+            p.wait(10)
+        # Its preview outlives it: end that too.
+        found = self.preview()
+        if found:
+            os.kill(found[0], 15)
+
+    def preview(self):
+        """The saver's copy in the settings program's preview, and its window."""
+        for pid in self.saver_pids():
+            try:
+                with open(f"/proc/{pid}/cmdline") as f:
+                    args = f.read().split("\0")
+            except OSError:
+                continue
+            if "--window-id" in args:
+                return pid, int(args[args.index("--window-id") + 1], 0)
+        return None
+
+    def look_for_the_saver(self):
+        """Types its name into the list, as a user looks for an entry."""
+        self.xs.xdotool("mousemove", *map(str, LIST_ROW), "click", "1")
+        time.sleep(0.5)
+        self.xs.xdotool("type", "--delay", "60", "Z_Palto")
+        return wait_until(self.preview, 6)
+
+    def add(self):
+        return self.as_user(os.path.join(self.prog, "z_palto"), "--add-to-xscreensaver")
+
+    def listed(self):
+        """The entries of the programs list in ~/.xscreensaver (blanks as one space), the one
+        selected and the mode."""
+        with open(self.xss) as f:
+            lines = f.read().split("\n")
+        start = next(i for i, line in enumerate(lines) if line.startswith("programs:"))
+        value, i = lines[start][len("programs:"):], start
+        while value.endswith("\\"):
+            i += 1
+            value = value[:-1] + lines[i]
+        entries = [" ".join(e.split()) for e in value.split("\\n") if e.strip()]
+        found = {k: re.search(rf"^{k}:\s*(\S+)", "\n".join(lines), re.M) for k in ("selected", "mode")}
+        return (entries, int(found["selected"].group(1)) if found["selected"] else None,
+                found["mode"].group(1) if found["mode"] else None)
+
+    def test_one_command_and_it_is_listed_previewed_chosen_and_run(self):
+        daemon = self.start_daemon()
+        # Before: the new user has no file, and the list has no Z_Palto to find.
+        self.assertFalse(os.path.exists(self.xss))
+        settings = self.settings_program()
+        self.assertIsNone(self.look_for_the_saver(), "the saver is listed before it was added")
+        self.xs.xdotool("key", "Escape")
+        self.end_settings(settings)
+
+        added = self.add()
+        self.assertEqual(added.returncode, 0, added.stdout)
+        self.assertRegex(added.stdout, r"^z_palto: made \S*\.xscreensaver with XScreenSaver's default programs and "
+                         r"Z_Palto; choose it in xscreensaver-settings\n$")
+        entries, _, _ = self.listed()
+        self.assertGreater(len(entries), 100, "the daemon's own hacks are not kept")
+        self.assertEqual(entries[-1], '"Z_Palto" ' + os.path.join(self.prog, "z_palto") + " --root")
+        with open(self.xss, "rb") as f:
+            made = f.read()
+        again = self.add()
+        self.assertEqual(again.returncode, 0, again.stdout)
+        self.assertIn("lists Z_Palto already", again.stdout)
+        with open(self.xss, "rb") as f:
+            self.assertEqual(f.read(), made)
+        self.assertEqual(sorted(n for n in os.listdir(self.user.home) if n.startswith(".xscreensaver")),
+                         [".xscreensaver"])
+
+        # Listed: its name finds it, and selecting it starts its preview, which shows a picture.
+        settings = self.settings_program()
+        found = self.look_for_the_saver()
+        self.assertIsNotNone(found, "xscreensaver-settings does not list the saver")
+        x, y, w, h = self.xs.geometry(found[1])
+        started = time.monotonic()
+        self.assertTrue(wait_until(lambda: time.monotonic() - started > 3 and
+                                   self.xs.colours(x + w // 2 - 2, y + h // 2 - 2, 4, 4) == {COLOURS[0]}, 8),
+                        "the preview shows no picture")
+        self.screenshot("xscreensaver-settings-listed")
+        self.xs.xdotool("key", "Escape")
+
+        # Chosen: "Only One Screen Saver" with the saver selected.
+        self.xs.xdotool("mousemove", *map(str, MODE_MENU), "click", "1")
+        time.sleep(1)
+        self.xs.xdotool("mousemove", *map(str, ONLY_ONE), "click", "1")
+        self.assertTrue(wait_until(lambda: self.listed()[2] == "one", 5), "the mode was not saved")
+        entries, selected, _ = self.listed()
+        self.assertEqual(entries[selected], entries[-1], "the saver is not the one chosen")
+        self.end_settings(settings)
+
+        # Run: the daemon shows its pictures full screen, and a key ends it.
+        self.assertEqual(self.as_user("xscreensaver-command", "-activate").returncode, 0)
+        self.assertTrue(wait_until(self.saver_pids, 10), "the daemon started no saver")
+        started = time.monotonic()
+        cx, cy = (self.screen[0] - CENTRE_SIZE[0]) // 2, (self.screen[1] - CENTRE_SIZE[1]) // 2
+        shown = wait_until(lambda: time.monotonic() - started > 2.6 and
+                           self.xs.colours(cx, cy, *CENTRE_SIZE) == {COLOURS[0]}, 8)
+        self.screenshot("xscreensaver-chosen-running")
+        self.assertTrue(shown, "the saver's first picture is not on the screen")
+        self.xs.xdotool("key", "space")
+        self.assertTrue(wait_until(lambda: not self.saver_pids(), 5), "a key did not end the saver")
+        self.as_user("xscreensaver-command", "-exit")
+        daemon.wait(10)
+
+    def test_an_unwritable_home_is_said_in_one_line(self):
+        os.chown(self.user.home, 0, 0)
+        out = self.add()
+        self.assertEqual(out.returncode, 1)
+        self.assertEqual(out.stdout, f"z_palto: cannot write {self.xss}: Permission denied\n")
+        self.assertFalse(os.path.exists(self.xss))
 
 
 if __name__ == "__main__":

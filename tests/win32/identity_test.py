@@ -3,7 +3,9 @@
 field by field, the name string, the manifest, and the icon byte by byte against the .ico
 the build drew.
 
-  identity_test.py Z_PALTO.SCR ICON.ico
+  identity_test.py Z_PALTO.SCR ICON.ico [SETUP.exe]
+
+The setup program, when given, carries the same icon sizes.
 """
 import struct
 import sys
@@ -97,24 +99,39 @@ def check_manifest(res):
 
 
 def check_icon(res, ico_path):
+    """The group holds the drawn .ico's images, byte for byte and in its order: the 16-colour
+    32 x 32 design first, then 16, 24 and 48 in true colour and 256 as PNG."""
     ico = open(ico_path, 'rb').read()
     _, kind, count = struct.unpack_from('<HHH', ico, 0)
-    entry = ico[6:22]
-    size, offset = struct.unpack_from('<II', entry, 8)
-    image = ico[offset:offset + size]
+    expect(kind == 1, 'the drawn .ico is not an icon')
+    drawn = []
+    for i in range(count):
+        fields = struct.unpack_from('<BBBBHHII', ico, 6 + 16 * i)
+        drawn.append((fields[:7], ico[fields[7]:fields[7] + fields[6]]))
 
     groups = [key for key in res if key[0] == RT_GROUP_ICON]
     expect(groups == [(RT_GROUP_ICON, 1)], 'icon groups: %s' % groups)
     lang, group = res.get((RT_GROUP_ICON, 1), (0, b''))
     expect(lang == JAPANESE, 'the icon group is not Japanese')
-    expect(group[:6] == struct.pack('<HHH', 0, 1, 1), 'the icon group does not hold exactly one image')
-    w, h, colours, _, planes, bits, nbytes, image_id = struct.unpack_from('<BBBBHHIH', group, 6)
+    expect(group[:6] == struct.pack('<HHH', 0, 1, count), 'the icon group does not hold the .ico\'s images')
+    entries = [struct.unpack_from('<BBBBHHIH', group, 6 + 14 * i) for i in range(count)]
+    sides = [e[0] or 256 for e in entries]
+    expect(sorted(sides) == [16, 24, 32, 48, 256], 'icon sizes: %s' % sides)
+    images = sorted(key for key in res if key[0] == RT_ICON)
+    expect(images == [(RT_ICON, 30001 + i) for i in range(count)], 'icon images: %s' % images)
+    for entry, (fields, image) in zip(entries, drawn):
+        expect(entry[:7] == fields, 'icon group entry %s differs from the .ico\'s %s' % (entry, fields))
+        data = res.get((RT_ICON, entry[7]), (0, b''))[1]
+        expect(data == image, 'icon image %d differs from the drawn icon' % entry[7])
+        if (entry[0] or 256) == 256:
+            expect(data.startswith(b'\x89PNG'), 'the 256 px icon is not a PNG')
+        elif entry[0] != 32:
+            header = struct.unpack_from('<IiiHH', data, 0)
+            expect(header == (40, entry[0], 2 * entry[0], 1, 32), 'icon %d header: %s' % (entry[0], header))
+    w, h, colours, _, planes, bits, nbytes, image_id = entries[0] if entries else (0,) * 8
     expect((w, h, colours, planes, bits, nbytes, image_id) == (32, 32, 16, 1, 4, 744, 30001),
-           'icon group entry: %s' % ((w, h, colours, planes, bits, nbytes, image_id),))
-    images = [key for key in res if key[0] == RT_ICON]
-    expect(images == [(RT_ICON, 30001)], 'icon images: %s' % images)
+           'first icon group entry: %s' % ((w, h, colours, planes, bits, nbytes, image_id),))
     data = res.get((RT_ICON, 30001), (0, b''))[1]
-    expect((kind, count) == (1, 1) and data == image, 'icon image 30001 differs from the drawn icon')
 
     header = struct.unpack_from('<IiiHHI', data, 0)
     expect(header == (40, 32, 64, 1, 4, 0), 'icon bitmap header: %s' % (header,))
@@ -125,7 +142,16 @@ def check_icon(res, ico_path):
     expect(len(set(data[104:616])) > 2, 'the icon is a plain fill')
 
 
-def main(scr, ico):
+def check_setup_icon(setup):
+    res = resources(pefile.PE(setup))
+    groups = [group for key, (_, group) in res.items() if key[0] == RT_GROUP_ICON]
+    expect(len(groups) == 1, 'the setup program has %d icon groups' % len(groups))
+    group = groups[0] if groups else bytes(6)
+    sides = sorted(group[6 + 14 * i] or 256 for i in range(struct.unpack_from('<H', group, 4)[0]))
+    expect(sides == [16, 24, 32, 48, 256], 'the setup program\'s icon sizes: %s' % sides)
+
+
+def main(scr, ico, setup=None):
     pe = pefile.PE(scr)
     res = resources(pe)
     check_header(pe)
@@ -133,6 +159,8 @@ def main(scr, ico):
     check_name(res)
     check_manifest(res)
     check_icon(res, ico)
+    if setup:
+        check_setup_icon(setup)
     for f in failures:
         print('FAILED:', f, file=sys.stderr)
     return 1 if failures else 0

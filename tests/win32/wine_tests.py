@@ -22,8 +22,12 @@ from harness.pictures import bmp, crafted_png, gif, jpeg, png  # noqa: E402
 from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
-# The dialog's client area at 96 dpi: 5070, 3150 twips on the screen, 5070 x 2550 twips.
-CLIENT = (338, 210, 338, 170)
+# The dialog's client area at 96 dpi: 5070, 3150 twips on the screen, 5070 x 5370 twips
+# (the speed's controls in the first 2550, the pictures' group under them).
+CLIENT = (338, 210, 338, 358)
+PICKER_TITLE = '画像のフォルダを選択'
+# From the speed's options, Tab passes the pictures' group (the folder's text, two buttons,
+# three check boxes) before it comes round to OK; Shift+Tab reaches OK in two.
 OK_CENTRE = (338 + 235 + 48, 210 + 24 + 17)
 
 # Picture 0: opaque on its left half, half transparent on its right, so the screen shows
@@ -172,6 +176,92 @@ def test_orientation(prefix, scr, *_):
             check(ended_within(saver, 5), 'a key did not end the saver')
 
 
+def read_ppm(path):
+    """The size and rows of pixels of a binary PPM."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    magic, w, h, _, pixels = data.split(maxsplit=4)
+    check(magic == b'P6', path + ' is no PPM')
+    w, h = int(w), int(h)
+    return w, h, [[tuple(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
+
+
+def test_photos(prefix, scr, host, *_):
+    """Photographs as the saver reads them from a folder, through the system's readers: PNG,
+    BMP, GIF and JPEG in every EXIF orientation, landscape and portrait, fitted to a box
+    whole or filled; WebP, HEIF and AVIF shown right where the system has their reader and
+    otherwise no picture; and files cut short, no picture at all."""
+    from PIL import Image
+    decode = os.path.join(os.path.dirname(os.path.abspath(host)), 'zp_wic_decode.exe')
+    colours = [[(220, 40, 40), (40, 200, 60)], [(40, 60, 220), (230, 220, 50)]]
+    with Session(prefix, 'photos') as s:
+        def picture(w, h):
+            return Image.frombytes('RGB', (w, h), bytes(
+                c for y in range(h) for x in range(w) for c in colours[y * 2 // h][x * 2 // w]))
+
+        def exif(orientation):
+            e = Image.Exif()
+            e[0x0112] = orientation
+            return e.tobytes()
+        files = {}  # name: (orientation, stored size, whether the system may lack its reader)
+        for shape, (w, h) in (('landscape', (64, 40)), ('portrait', (40, 64))):
+            stored = picture(w, h)
+            for fmt in ('png', 'bmp', 'gif'):
+                stored.save(os.path.join(s.dir, '%s.%s' % (shape, fmt)))
+                files['%s.%s' % (shape, fmt)] = (1, (w, h), False)
+            for orientation in range(1, 9):
+                name = '%s-%d.jpg' % (shape, orientation)
+                stored.save(os.path.join(s.dir, name), quality=92, exif=exif(orientation))
+                files[name] = (orientation, (w, h), False)
+            for orientation in (1, 6):
+                name = '%s-%d.webp' % (shape, orientation)
+                stored.save(os.path.join(s.dir, name), quality=92, exif=exif(orientation))
+                files[name] = (orientation, (w, h), True)
+            for tool, ext in (('heif-enc', 'heic'), ('avifenc', 'avif')):
+                if shutil.which(tool):
+                    stored.save(os.path.join(s.dir, shape + '.png'))
+                    subprocess.run([tool, os.path.join(s.dir, shape + '.png'), '-o',
+                                    os.path.join(s.dir, '%s.%s' % (shape, ext))],
+                                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    files['%s.%s' % (shape, ext)] = (1, (w, h), True)
+        cut = []
+        for name in ('landscape.png', 'landscape-6.jpg', 'landscape.gif', 'landscape-1.webp'):
+            with open(os.path.join(s.dir, name), 'rb') as f:
+                data = f.read()
+            for keep in (12, len(data) // 2):
+                cut.append('cut-%d-%s' % (keep, name))
+                with open(os.path.join(s.dir, cut[-1]), 'wb') as f:
+                    f.write(data[:keep])
+
+        def results(*box):
+            out = os.path.join(s.dir, 'results.txt')
+            proc = s.wine(decode, windows_path(out), *sorted(files) + cut, *box, cwd=s.dir)
+            check(proc.wait(timeout=60) == 0, 'the decoder failed')
+            with open(out, encoding='utf-8') as f:
+                return {line.split()[0]: line.split()[1:] for line in f}
+        for box in ((), ('32x32', 'whole'), ('20x20', 'fill')):
+            got = results(*box)
+            for name, (orientation, (w, h), optional) in files.items():
+                shown = (h, w) if orientation >= 5 else (w, h)
+                if optional and got[name] == ['none']:
+                    continue  # the system has no reader for it: no picture, and nothing shown half
+                check(got[name] != ['none'], '%s %s gave no picture' % (name, box))
+                want = {(): shown, ('20x20', 'fill'): (20, 20)}.get(box) or tuple(
+                    round(v * 32 / max(shown)) for v in shown)
+                gw, gh, rows = read_ppm(os.path.join(s.dir, name + '.ppm'))
+                check((gw, gh) == want, '%s %s is %d x %d, not %d x %d' % ((name, box, gw, gh) + want))
+                if box == ('20x20', 'fill'):
+                    continue
+                wanted = turned(colours, orientation)
+                for j in range(2):
+                    for i in range(2):
+                        pixel = rows[(2 * j + 1) * gh // 4][(2 * i + 1) * gw // 4]
+                        check(all(abs(a - b) <= 40 for a, b in zip(pixel, wanted[j][i])),
+                              '%s %s: quarter %d,%d is %s, not %s' % (name, box, i, j, pixel, wanted[j][i]))
+            for name in cut:
+                check(got[name] == ['none'], '%s %s gave a picture' % (name, box))
+
+
 def test_copies(prefix, scr, host, *_):
     with Session(prefix, 'copies') as s:
         scr = install(s, scr)
@@ -192,6 +282,67 @@ def test_copies(prefix, scr, host, *_):
         closer = s.wine(os.path.join(os.path.dirname(host), 'zp_close_saver.exe'))
         check(ended_within(closer, 10) and closer.returncode == 0, 'no saver window to close')
         check(ended_within(again, 5), 'closing the window did not end the saver')
+
+
+def test_wheel(prefix, scr, *_):
+    """A turn of the wheel, either way and sideways, ends the saver as a button does."""
+    with Session(prefix, 'wheel') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '100', '100')
+        for button in ('4', '5', '6', '7'):
+            saver, _ = start_saver(s, scr, '/s')
+            time.sleep(0.3)
+            check(saver.poll() is None, 'the saver ended before the wheel turned')
+            s.xdotool('click', button)
+            check(ended_within(saver, 5), 'the wheel (X button %s) did not end the saver' % button)
+
+
+def test_alone(prefix, scr, *_):
+    """Z_PALTO.SCR copied by itself shows the pictures it carries; with some of its picture
+    files beside it, those are shown and a missing one stays empty."""
+    from PIL import Image
+    bundled = Image.open(os.path.join(os.path.dirname(scr), 'Z_Palto0.dat')).convert('RGB')
+    width, height = bundled.size
+    left, top = (SCREEN[0] - width) // 2, (SCREEN[1] - height) // 2
+
+    def carried_frame(x, y):
+        if left <= x < left + width and top <= y < top + height:
+            return bundled.getpixel((x - left, y - top))
+        return (0, 0, 0)
+
+    def shown(session, expected):
+        wrong = []
+        for _ in range(20):
+            wrong = differences(session.screenshot(), expected, (0, 0) + SCREEN)
+            if not wrong:
+                return []
+            time.sleep(0.3)
+        return wrong
+
+    with Session(prefix, 'alone') as s:
+        alone = os.path.join(s.dir, 'System32 copy')
+        os.makedirs(alone)
+        shutil.copy(scr, os.path.join(alone, 'Z_PALTO.SCR'))
+        s.xdotool('mousemove', '100', '100')
+        saver, _ = start_saver(s, os.path.join(alone, 'Z_PALTO.SCR'), '/s')
+        time.sleep(2.6)
+        wrong = shown(s, carried_frame)
+        check(not wrong, 'the lone copy does not show its picture 0: %d pixels differ, the first %s'
+              % (len(wrong), wrong[:3]))
+        s.xdotool('key', 'space')
+        check(ended_within(saver, 5), 'the lone copy did not end on a key')
+
+        # Only picture 0 of the test's own beside it: that one shows, not the carried one.
+        few = install(s, scr, where='few')
+        for n in range(1, 7):
+            os.remove(os.path.join(os.path.dirname(few), 'Z_Palto%d.dat' % n))
+        saver, _ = start_saver(s, few, '/s')
+        time.sleep(2.6)
+        wrong = shown(s, expected_run_frame)
+        check(not wrong, 'a copy with one picture file beside it did not show it: %d pixels differ, the first %s'
+              % (len(wrong), wrong[:3]))
+        s.xdotool('key', 'space')
+        check(ended_within(saver, 5), 'the saver did not end on a key')
 
 
 def dialog_pixels_white(screen):
@@ -222,13 +373,13 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
             time.sleep(0.4)
             check(dialog.poll() is None, '%s ended the dialog' % key)
             check(settings(scr) == b'0 and more', '%s wrote the settings file' % key)
-        # The stored "0" is selected and focused: Down moves to normal. Tab goes OK, Cancel,
-        # back into the group at the selected option (selecting no other), and to OK, which
-        # Space presses.
+        # The stored "0" is selected and focused: Down moves to normal. Tab goes round the
+        # pictures' group, OK and Cancel, back into the speed's group at the selected option
+        # (selecting no other); Shift+Tab goes back to Cancel and to OK.
         s.xdotool('key', 'Down')
         time.sleep(0.2)
-        for _ in range(4):
-            s.xdotool('key', 'Tab')
+        for key in ['Tab'] * 9 + ['shift+Tab'] * 2:
+            s.xdotool('key', key)
             time.sleep(0.1)
         check(dialog.poll() is None and settings(scr) == b'0 and more', 'Tab did more than move the focus')
         # Enter clicks the focused button, OK.
@@ -255,10 +406,10 @@ CANCEL_CENTRE = (338 + 234 + 48, 210 + 73 + 17)
 def test_dialog_enter(prefix, scr, *_):
     """Enter on each control the focus can be on: the stored option (nothing), OK (writes,
     status 0), Cancel (leaves the file, status 0)."""
-    # (Tabs from the option the dialog opens on, the control then focused, whether Enter ends
-    # the program, the file after it)
-    cases = [(0, 'the option', False, b'2 as before'), (1, 'OK', True, b'2\r\n'),
-             (2, 'Cancel', True, b'2 as before')]
+    # (Shift+Tabs from the option the dialog opens on, the control then focused, whether
+    # Enter ends the program, the file after it)
+    cases = [(0, 'the option', False, b'2 as before'), (2, 'OK', True, b'2\r\n'),
+             (1, 'Cancel', True, b'2 as before')]
     with Session(prefix, 'dialog-enter') as s:
         scr = install(s, scr)
         s.xdotool('mousemove', '700', '550')
@@ -269,7 +420,7 @@ def test_dialog_enter(prefix, scr, *_):
             wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
             time.sleep(0.3)
             for _ in range(tabs):
-                s.xdotool('key', 'Tab')
+                s.xdotool('key', 'shift+Tab')
                 time.sleep(0.1)
             s.xdotool('key', 'Return')
             check(ended_within(dialog, 3) == ends, 'Enter on %s %s the program' % (focused, 'kept' if ends else 'ended'))
@@ -491,7 +642,12 @@ def test_installer(prefix, scr, *_):
 # options' inside the frame at 345, 165), width and height.
 DIALOG_TWIPS = {100: (3525, 360, 1440, 500), 101: (3510, 1095, 1440, 500), 102: (345, 165, 2445, 2145),
                 103: (345 + 255, 165 + 480, 1890, 300), 104: (345 + 255, 165 + 1005, 1785, 285),
-                105: (345 + 255, 165 + 1505, 1695, 300)}
+                105: (345 + 255, 165 + 1505, 1695, 300),
+                # The pictures' group, under them.
+                106: (345, 2475, 4620, 2730), 107: (345 + 255, 2475 + 390, 4110, 375),
+                108: (345 + 255, 2475 + 885, 1440, 450), 109: (345 + 1845, 2475 + 885, 2520, 450),
+                110: (345 + 255, 2475 + 1485, 4110, 300), 111: (345 + 255, 2475 + 1875, 4110, 300),
+                112: (345 + 255, 2475 + 2265, 4110, 300)}
 
 
 def twips_at(dpi):
@@ -537,7 +693,7 @@ def test_dpi(prefix, scr, host, *_):
         check(dialog.poll() is None, 'the dialog ended')
         s.xdotool('key', 'Down')
         time.sleep(0.3)
-        s.xdotool('key', 'Tab', 'space')  # from the last option to OK
+        s.xdotool('key', 'shift+Tab', 'shift+Tab', 'space')  # from the options back to OK
         check(ended_within(dialog, 5), 'OK did not end the program after the moves')
         check(settings(scr) == b'0\r\n', 'OK wrote %r' % settings(scr))
 
@@ -668,7 +824,7 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
-         'orientation': test_orientation}
+         'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos}
 
 
 def main(argv):
