@@ -25,7 +25,8 @@ if(TARGET z_palto AND TARGET zp_wayland)
   gtest_discover_tests(zp_wayland_unit_tests DISCOVERY_MODE PRE_TEST)
 
   foreach(case test_sway.Screen test_sway.Input test_sway.Life test_sway.Idle test_sway.Dialog test_choice.FallBack
-          test_kwin.Screen test_kwin.Input test_kwin.Idle)
+          test_kwin.Screen test_kwin.Input test_kwin.Idle
+          test_screens.EveryOutput)
     add_test(NAME wayland.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wayland)
     set_tests_properties(wayland.${case} PROPERTIES TIMEOUT 180 LABELS wayland
