@@ -218,6 +218,9 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
         const SaverWindow::Input in = saverInput();
         waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
             *wayland_, commandLine_.outputName, caption, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+        waylandSaver_->outputAdded = [this](int id) { deliver([id](Session& s) { s.screenAdded(id); }); };
+        waylandSaver_->outputRemoved = [this](int id) { deliver([id](Session& s) { s.screenRemoved(id); }); };
+        waylandSaver_->outputResized = [this](int id) { deliver([id](Session& s) { s.screenResized(id); }); };
         waylandSaver_->show();
         return;
     }
@@ -237,7 +240,7 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
     for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
         coverScreen(s);
-        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = idOf(s)](Session& ss) { ss.screenAdded(id); });
+        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = screenIds_.idOf(s)](Session& ss) { ss.screenAdded(id); });
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { screenGone(s); });
     saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint(), caption_);
