@@ -172,3 +172,42 @@ TEST(PhotoFormats, FilesCutShortOrDamagedGiveNoPhotograph) {
 }
 
 }  // namespace zp::test
+
+namespace zp::test {
+
+// A HEIF with a thumbnail: for a box the thumbnail covers, the thumbnail is decoded; for a
+// larger box, the picture itself.
+TEST(PhotoFormats, HeifThumbnailsStandInWhereLargeEnough) {
+    struct Recording final : PictureSink {
+        PictureBox wanted;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        PictureBox box() const override { return wanted; }
+        uint32_t* pixelsFor(int w, int h) override {
+            width = w;
+            height = h;
+            pixels.resize(static_cast<size_t>(w) * h);
+            return pixels.data();
+        }
+    };
+    const Stored stored = quarters(256, 160);
+    const Bytes heif = encodeHeifPhoto(stored.pixels, stored.w, stored.h, 1, 64);
+    ASSERT_FALSE(heif.empty());
+    struct Case {
+        PictureBox box;
+        int wantW, wantH;
+    };
+    for (const Case& c : {Case{{48, 48, BoxFit::Whole}, 64, 40}, Case{{40, 40, BoxFit::Fill}, 64, 40},
+                          Case{{100, 100, BoxFit::Whole}, 256, 160}, Case{{}, 256, 160}}) {
+        SCOPED_TRACE(std::to_string(c.box.width) + " x " + std::to_string(c.box.height));
+        Recording sink;
+        sink.wanted = c.box;
+        const auto file = memoryPictureFile(heif);
+        ASSERT_TRUE(decodePicture(*file, sink));
+        EXPECT_EQ(sink.width, c.wantW);
+        EXPECT_EQ(sink.height, c.wantH);
+    }
+    expectShown(decodeFitted(decodePicture, heif, {48, 48, BoxFit::Whole}), stored, 1);
+}
+
+}  // namespace zp::test
