@@ -93,22 +93,26 @@ def differences(screen, expected, box):
             if screen.pixel(x, y) != expected(x, y)]
 
 
+def check_first_frame(s, wid):
+    """The saver covers the screen, and picture 0 comes with the first tick at 1 s and is
+    drawn within 1.5 s; at the slow speed nothing else happens before 21 s."""
+    check(s.geometry(wid) == (0, 0) + SCREEN, 'the saver does not cover the screen: %s' % (s.geometry(wid),))
+    time.sleep(2.6)
+    wrong = []
+    for _ in range(20):
+        wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
+        if not wrong:
+            break
+        time.sleep(0.3)
+    check(not wrong, '%d pixels differ from picture 0 on black, the first: %s' % (len(wrong), wrong[:3]))
+
+
 def test_run_mode(prefix, scr, *_):
     with Session(prefix, 'run') as s:
         scr = install(s, scr)
         s.xdotool('mousemove', '100', '100')  # the pointer rests where the window appears
         saver, wid = start_saver(s, scr, '/s')
-        check(s.geometry(wid) == (0, 0) + SCREEN, 'the saver does not cover the screen: %s' % (s.geometry(wid),))
-        # Picture 0 comes with the first tick at 1 s and is drawn within 1.5 s; at the slow
-        # speed nothing else happens before 21 s.
-        time.sleep(2.6)
-        wrong = []
-        for _ in range(20):
-            wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
-            if not wrong:
-                break
-            time.sleep(0.3)
-        check(not wrong, '%d pixels differ from picture 0 on black, the first: %s' % (len(wrong), wrong[:3]))
+        check_first_frame(s, wid)
         check(saver.poll() is None, 'the window appearing under the resting pointer ended the saver')
         s.xdotool('mousemove', '103', '100')
         check(ended_within(saver, 5), 'a real mouse movement did not end the saver')
@@ -295,6 +299,21 @@ def test_wheel(prefix, scr, *_):
             check(saver.poll() is None, 'the saver ended before the wheel turned')
             s.xdotool('click', button)
             check(ended_within(saver, 5), 'the wheel (X button %s) did not end the saver' % button)
+
+
+def test_screens(prefix, scr, *_):
+    """A cycle asked for on every monitor, on a desktop of one (Wine shows the monitors of an
+    X server as one): the run is the usual one, its frame pixel for pixel, and ends as ever.
+    Which monitors get a cycle of their own, where and at what DPI, is the unit test's
+    (tests/win32/monitors_test.cpp)."""
+    with Session(prefix, 'screens') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '100', '100')
+        saver, wid = start_saver(s, scr, '/s', '--screens', 'each')
+        check_first_frame(s, wid)
+        check(saver.poll() is None, 'the saver ended on its own')
+        s.xdotool('click', '1')
+        check(ended_within(saver, 5), 'a button over black did not end the saver')
 
 
 def test_alone(prefix, scr, *_):
@@ -824,7 +843,8 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
-         'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos}
+         'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
+         'screens': test_screens}
 
 
 def main(argv):
