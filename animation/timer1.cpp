@@ -37,6 +37,8 @@ void Timer1_Timer(Program& p) {
             break;
         case 14:
             Form1.Phase = 0;
+            // A folder's photographs: the buffers take the next cycle's.
+            if (!Form1.PictureFolder.empty()) p.NextPictures();
             Form1.Timer1.setInterval(PauseInterval);
             break;
         default:

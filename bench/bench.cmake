@@ -19,3 +19,8 @@ target_link_libraries(zp-bench-memory PRIVATE zp_headless zp_program)
 add_library(zp-swap-counter SHARED bench/swap_counter.cpp)
 target_link_libraries(zp-swap-counter PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(zp-swap-counter PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin PREFIX "lib")
+
+# One photograph decoded to the size it is shown at (bench/decode_bench.py sets it beside
+# vipsthumbnail).
+add_executable(zp-bench-decode bench/decode_bench.cpp)
+target_link_libraries(zp-bench-decode PRIVATE zp_forms zp_codecs)

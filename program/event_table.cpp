@@ -1,6 +1,7 @@
 #include "animation/animation_events.h"
 #include "program/program_events.h"
 #include "settings/form2_events.h"
+#include "settings/pictures_group.h"
 #include "startup/form1_events.h"
 
 namespace zp {
@@ -34,6 +35,11 @@ const EventTable& ProgramEvents() {
             {"opt_Speed", E::Click, [](Program& p, EventArgs& e) { opt_Speed_Click(p, e.Index); }},
             {"cmd_OK", E::Click, [](Program& p, EventArgs&) { cmd_OK_Click(p); }},
             {"cmd_Cancel", E::Click, [](Program& p, EventArgs&) { cmd_Cancel_Click(p); }},
+            {"cmd_Browse", E::Click, [](Program& p, EventArgs&) { cmd_Browse_Click(p); }},
+            {"cmd_Bundled", E::Click, [](Program& p, EventArgs&) { cmd_Bundled_Click(p); }},
+            {"chk_CellsWhole", E::Click, [](Program& p, EventArgs&) { chk_CellsWhole_Click(p); }},
+            {"chk_FitBundled", E::Click, [](Program& p, EventArgs&) { chk_FitBundled_Click(p); }},
+            {"chk_EachScreen", E::Click, [](Program& p, EventArgs&) { chk_EachScreen_Click(p); }},
         };
         t.DescribeSaverWindow = Form1_Description;
         t.MakeSaverWindow = MakeForm1;

@@ -16,10 +16,19 @@ struct Form2 final : Dialog {
           cmd_OK(control("cmd_OK")),
           cmd_Cancel(control("cmd_Cancel")),
           Frame1(control("Frame1")),
-          opt_Speed{control("opt_Speed", 0), control("opt_Speed", 1), control("opt_Speed", 2)} {}
+          opt_Speed{control("opt_Speed", 0), control("opt_Speed", 1), control("opt_Speed", 2)},
+          Frame2(control("Frame2")),
+          txt_Pictures(control("txt_Pictures")),
+          cmd_Browse(control("cmd_Browse")),
+          cmd_Bundled(control("cmd_Bundled")),
+          chk_CellsWhole(control("chk_CellsWhole")),
+          chk_FitBundled(control("chk_FitBundled")),
+          chk_EachScreen(control("chk_EachScreen")) {}
 
     DialogControl cmd_OK, cmd_Cancel, Frame1;
     std::array<DialogControl, 3> opt_Speed;
+    // The pictures' group: where they come from, and how they are shown.
+    DialogControl Frame2, txt_Pictures, cmd_Browse, cmd_Bundled, chk_CellsWhole, chk_FitBundled, chk_EachScreen;
 
     std::string IniPath;
     std::string SpeedCode;

@@ -1,6 +1,7 @@
 #include "settings/form2_events.h"
 
 #include "settings/further_settings.h"
+#include "settings/pictures_group.h"
 #include "settings/speed_file.h"
 
 namespace zp {
@@ -12,6 +13,7 @@ void Form2_Load(Program& p) {
     Form2.SpeedCode = ReadSpeedCode(p.App.Settings);
     Form2.AsRead = ReadFurtherSettings(p.App.Settings);
     Form2.Chosen = Form2.AsRead.settings;
+    ShowPicturesGroup(p);
     // Giving an option the focus selects it and runs its click.
     if (Form2.SpeedCode == "0") {
         Form2.opt_Speed[0].SetFocus();

@@ -33,6 +33,14 @@ struct Form1 final : Window {
     int16_t TickInterval = 0;
     float LastMouseX = 0, LastMouseY = 0;
     std::string SpeedCode;
+    // Where the pictures come from and how they meet the layout (the settings after the
+    // speed, or the command line): a folder of photographs ("" for the bundled set), its
+    // cells shown whole, the bundled set fitted to the screen; and how far the framing
+    // picture reaches beyond the block.
+    std::string PictureFolder;
+    bool CellsWhole = false;
+    bool FitScreen = false;
+    int16_t Frame = 5;
 };
 
 // The saver window as the session holds it (it is made by MakeForm1).

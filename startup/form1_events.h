@@ -8,6 +8,10 @@ namespace zp {
 // Start-up: the saver window's load handling, and the picture set and layout it ends with.
 void Form1_Load(Program& p);
 void LoadPicturesAndLayout(Program& p);
+// Where the pictures come from, and with a folder or Fit=screen the pictures fitted to the
+// layout scaled to the screen (startup/form1_pictures.cpp).
+void ChoosePictures(Program& p);
+void LoadFittedPictures(Program& p);
 // Whether every monitor gets a cycle of its own, staggered or in step.
 ScreenCycles ScreensChosen(const Program& p);
 // The window and its controls laid out again for the screen and the pictures' sizes as

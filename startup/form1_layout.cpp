@@ -18,9 +18,13 @@ void LoadPicturesAndLayout(Program& p) {
     auto& Form1 = form1(p);
     auto& PicBuf = Form1.PicBuf;
 
-    for (int n = 0; n <= 6; ++n)
-        PicBuf[n].setImageHandle(p.imkLoad(p.App.Path + PathSeparator + "Z_Palto" + std::to_string(n) + ".dat", 0, 4));
-    Form1.PicBuf_Mask.setImageHandle(p.imkLoad(p.App.Path + PathSeparator + "Z_PaltoM.dat", 0, 4));
+    if (!Form1.PictureFolder.empty() || Form1.FitScreen) {
+        LoadFittedPictures(p);
+    } else {
+        for (int n = 0; n <= 6; ++n)
+            PicBuf[n].setImageHandle(p.imkLoad(p.App.Path + PathSeparator + "Z_Palto" + std::to_string(n) + ".dat", 0, 4));
+        Form1.PicBuf_Mask.setImageHandle(p.imkLoad(p.App.Path + PathSeparator + "Z_PaltoM.dat", 0, 4));
+    }
 
     Form1_Resize(p);
 
@@ -56,8 +60,8 @@ void Form1_Resize(Program& p) {
     FXImage[3].setTop(GT + h1);
     FXImage[4].setLeft(GL + w1);
     FXImage[4].setTop(GT + h1);
-    Form1.FXImage_Mask.setLeft(static_cast<int16_t>(GL - 5));
-    Form1.FXImage_Mask.setTop(static_cast<int16_t>(GT - 5));
+    Form1.FXImage_Mask.setLeft(static_cast<int16_t>(GL - Form1.Frame));
+    Form1.FXImage_Mask.setTop(static_cast<int16_t>(GT - Form1.Frame));
 }
 
 }  // namespace zp

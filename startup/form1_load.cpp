@@ -39,6 +39,7 @@ void Form1_Load(Program& p) {
 
     Form1.Screens = ScreensChosen(p);
 
+    ChoosePictures(p);
     LoadPicturesAndLayout(p);
 }
 

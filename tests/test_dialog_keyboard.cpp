@@ -107,11 +107,15 @@ TEST(SettingsDialogKeys, DriveTheDialogAsTheMouseWould) {
         std::string written;  // the file afterwards
     };
     const Case cases[] = {
-        {"Down, Down from slow, then Tab to OK and Enter", "0\r\n", {Key::Down, Key::Down, Key::Tab, Key::Enter}, true, "2\r\n"},
-        {"Tab round comes back to the checked option", "0\r\n", {Key::Tab, Key::Tab, Key::Tab, Key::Down, Key::Tab, Key::Space}, true, "1\r\n"},
+        // The pictures' group follows the speed's in focus order, so OK is two stops back.
+        {"Down, Down from slow, then Shift+Tab to OK and Enter", "0\r\n", {Key::Down, Key::Down, Key::BackTab, Key::BackTab, Key::Enter}, true, "2\r\n"},
+        {"Tab round the nine stops comes back to the checked option", "0\r\n",
+         {Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Down,
+          Key::BackTab, Key::BackTab, Key::Space}, true, "1\r\n"},
         {"Shift+Tab to Cancel and Enter leaves the file", "1\r\n", {Key::Up, Key::BackTab, Key::Enter}, true, "1\r\n"},
         {"Enter on an option, and Esc, do nothing", "2\r\n", {Key::Enter, Key::Escape}, false, "2\r\n"},
-        {"Space on an option keeps it", "2\r\n", {Key::Space, Key::Tab, Key::Enter}, true, "2\r\n"},
+        {"Space on an option keeps it", "2\r\n", {Key::Space, Key::BackTab, Key::BackTab, Key::Enter}, true, "2\r\n"},
+        {"Tab from the options reaches the pictures' group, where Enter does nothing", "2\r\n", {Key::Tab, Key::Enter, Key::Tab, Key::Tab, Key::Tab, Key::Enter}, false, "2\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

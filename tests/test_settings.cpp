@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+
 #include "settings/form2_events.h"
 #include "settings/speed_file.h"
 #include "tests/fixture.h"
@@ -214,7 +216,8 @@ TEST_F(DialogTest, ReportsDuringTheMessageBoxWaitTheirTurn) {
 
 TEST(DialogDescription, FitsTogetherAndTabsInItsOrder) {
     const DialogDescription& d = Form2_Description();
-    EXPECT_EQ(d.focusOrder(), (std::vector<int>{kOK, kCancel, kSlow, kNormal, kFast}));
+    // The speed's controls first, then the pictures' group (its frame takes no focus).
+    EXPECT_EQ(d.focusOrder(), (std::vector<int>{kOK, kCancel, kSlow, kNormal, kFast, 7, 8, 9, 10, 11, 12}));
     const ControlDescription& frame = d.controls[2];
     ASSERT_EQ(frame.name, "Frame1");
     EXPECT_LE(frame.left + frame.width, d.clientWidth);
@@ -235,9 +238,71 @@ TEST(DialogDescription, FitsTogetherAndTabsInItsOrder) {
     EXPECT_FALSE(overlaps(d.controls[kOK], d.controls[kCancel]));
     EXPECT_EQ(d.controls[kSlow].textColor, 0x000000u);
     EXPECT_EQ(d.controls[kNormal].textColor, kSysWindowText);
-    // 5070 x 2550 twips are 338 x 170 pixels at 96 dpi.
+    // 5070 twips are 338 pixels at 96 dpi; the dialog grew only downwards, for the
+    // pictures' group.
     EXPECT_EQ(twipsToPixels(d.clientWidth, 96), 338);
-    EXPECT_EQ(twipsToPixels(d.clientHeight, 96), 170);
+    EXPECT_EQ(d.clientLeft, 5070);
+    EXPECT_EQ(d.clientTop, 3150);
+    EXPECT_GT(d.clientHeight, 2550);
+}
+
+// The speed's controls as they were designed, whatever was added around them.
+TEST(DialogDescription, TheSpeedsControlsKeepTheirPlacesSizesAndTexts) {
+    struct Designed { int id; const char* name; int index; ControlKind kind; const char* caption;
+                      int left, top, width, height, container, tabIndex; };
+    using K = ControlKind;
+    const Designed designed[] = {
+        {kOK, "cmd_OK", -1, K::PushButton, "OK", 3525, 360, 1440, 500, -1, 0},
+        {kCancel, "cmd_Cancel", -1, K::PushButton, "Cancel", 3510, 1095, 1440, 500, -1, 1},
+        {2, "Frame1", -1, K::Frame, "速さ", 345, 165, 2445, 2145, -1, 2},
+        {kSlow, "opt_Speed", 0, K::OptionButton, "遅い", 255, 480, 1890, 300, 2, 3},
+        {kNormal, "opt_Speed", 1, K::OptionButton, "普通", 255, 1005, 1785, 285, 2, 4},
+        {kFast, "opt_Speed", 2, K::OptionButton, "早い", 255, 1505, 1695, 300, 2, 5},
+    };
+    const DialogDescription& d = Form2_Description();
+    for (const Designed& w : designed) {
+        SCOPED_TRACE(w.caption);
+        const ControlDescription& c = d.controls.at(w.id);
+        EXPECT_EQ(c.name, w.name);
+        EXPECT_EQ(c.index, w.index);
+        EXPECT_EQ(c.kind, w.kind);
+        EXPECT_EQ(c.caption, w.caption);
+        EXPECT_EQ((std::array{c.left, c.top, c.width, c.height}), (std::array{w.left, w.top, w.width, w.height}));
+        EXPECT_EQ(c.container, w.container);
+        EXPECT_EQ(c.tabIndex, w.tabIndex);
+        EXPECT_TRUE(c.enabled);
+        EXPECT_FALSE(c.cancel);
+    }
+}
+
+// The pictures' group lies under the speed's frame and the buttons, inside the client area,
+// and its controls inside it without overlapping.
+TEST(DialogDescription, ThePicturesGroupFitsUnderTheSpeedsControls) {
+    const DialogDescription& d = Form2_Description();
+    const ControlDescription& group = d.controls.at(6);
+    ASSERT_EQ(group.kind, ControlKind::Frame);
+    for (int above : {kOK, kCancel, 2}) {
+        const ControlDescription& a = d.controls[above];
+        EXPECT_GT(group.top, a.top + a.height) << a.name;
+    }
+    EXPECT_LE(group.left + group.width, d.clientWidth);
+    EXPECT_LE(group.top + group.height, d.clientHeight);
+    std::vector<const ControlDescription*> inside;
+    for (const ControlDescription& c : d.controls)
+        if (c.container == group.id) inside.push_back(&c);
+    ASSERT_EQ(inside.size(), 6u);
+    for (const ControlDescription* c : inside) {
+        SCOPED_TRACE(c->name);
+        EXPECT_GE(c->left, 0);
+        EXPECT_LE(c->left + c->width, group.width);
+        EXPECT_LE(c->top + c->height, group.height);
+        EXPECT_FALSE(c->caption.empty() && c->kind != ControlKind::ReadOnlyText);
+        for (const ControlDescription* o : inside)
+            if (o != c) {
+                EXPECT_FALSE(c->left < o->left + o->width && o->left < c->left + c->width && c->top < o->top + o->height &&
+                             o->top < c->top + c->height) << o->name;
+            }
+    }
 }
 
 }  // namespace

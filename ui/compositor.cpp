@@ -31,19 +31,52 @@ bool topmost(std::span<const FXImageControl* const> layers, size_t i, const Rect
 
 }  // namespace
 
-void Compositor::resize(int width, int height, std::pmr::memory_resource* memory) {
-    frame_.width = std::max(0, width);
-    frame_.height = std::max(0, height);
-    frame_.pixels = Pixels(static_cast<size_t>(frame_.width) * frame_.height, 0xFF000000u,
-                           UninitialisedAllocator<uint32_t>(memory));
+bool Compositor::resize(int width, int height, std::pmr::memory_resource* memory) {
     damage_.clear();
     unders_.clear();
+    spares_.clear();
+    // The old frame goes first: its memory may be what the new one needs.
+    frame_ = Image{};
+    frameCharge_.release();
+    const int w = std::max(0, width), h = std::max(0, height);
+    const size_t count = static_cast<size_t>(w) * h;
+    if (!frameCharge_.take(budget_, static_cast<int64_t>(count * sizeof(uint32_t)))) return false;
+    try {
+        frame_.pixels = Pixels(count, 0xFF000000u, UninitialisedAllocator<uint32_t>(memory));
+    } catch (const std::bad_alloc&) {
+        frameCharge_.release();
+        return false;
+    }
+    frame_.width = w;
+    frame_.height = h;
     damage({0, 0, frame_.width, frame_.height});
+    return true;
 }
 
 void Compositor::damage(const Rect& r) {
-    std::erase_if(unders_, [&](const Under& u) { return !intersect(u.box, r).empty(); });
+    dropUnders([&](const Under& u) { return !intersect(u.box, r).empty(); });
     addDamage(r);
+}
+
+template <class Pred>
+void Compositor::dropUnders(Pred&& pred) {
+    for (auto it = unders_.begin(); it != unders_.end();) {
+        if (!pred(*it)) {
+            ++it;
+            continue;
+        }
+        if (spares_.size() < kMaxSpares) {
+            spares_.push_back({std::move(it->pixels.pixels), std::move(it->charge)});
+        } else {
+            // The smallest spare makes way for a larger buffer.
+            auto small = std::min_element(spares_.begin(), spares_.end(), [](const Spare& a, const Spare& b) {
+                return a.pixels.capacity() < b.pixels.capacity();
+            });
+            if (small->pixels.capacity() < it->pixels.pixels.capacity())
+                *small = {std::move(it->pixels.pixels), std::move(it->charge)};
+        }
+        it = unders_.erase(it);
+    }
 }
 
 void Compositor::animate(const Rect& r) { addDamage(r); }
@@ -79,15 +112,36 @@ Compositor::Under* Compositor::underOf(const FXImageControl* c) {
 }
 
 void Compositor::keepUnder(const FXImageControl* c) {
-    std::erase_if(unders_, [&](const Under& u) { return u.control == c; });
+    dropUnders([&](const Under& u) { return u.control == c; });
     Under u;
     u.control = c;
     u.start = c->transitionStart();
     u.box = intersect(c->bounds(), {0, 0, frame_.width, frame_.height});
     if (u.box.empty()) return;
+    const size_t count = static_cast<size_t>(u.box.w) * u.box.h;
+    // A spare buffer large enough, the smallest such; else new memory from the budget.
+    auto spare = spares_.end();
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+        if (it->pixels.capacity() >= count && (spare == spares_.end() || it->pixels.capacity() < spare->pixels.capacity()))
+            spare = it;
+    try {
+        unders_.reserve(unders_.size() + 1);
+        if (spare != spares_.end()) {
+            u.pixels.pixels = std::move(spare->pixels);
+            u.charge = std::move(spare->charge);
+            spares_.erase(spare);
+        } else {
+            // Without the memory the transition is drawn over the frame as it is composed,
+            // every frame from the bottom up: slower, but the same pixels.
+            if (!u.charge.take(budget_, static_cast<int64_t>(count * sizeof(uint32_t)))) return;
+            u.pixels.pixels.reserve(count);
+        }
+        u.pixels.pixels.resize(count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     u.pixels.width = u.box.w;
     u.pixels.height = u.box.h;
-    u.pixels.pixels.resize(static_cast<size_t>(u.box.w) * u.box.h);
     for (int y = 0; y < u.box.h; ++y)
         std::memcpy(u.pixels.pixels.data() + static_cast<size_t>(y) * u.box.w,
                     frame_.row(u.box.y + y) + u.box.x, static_cast<size_t>(u.box.w) * sizeof(uint32_t));
@@ -135,7 +189,7 @@ void Compositor::composeRect(std::span<const FXImageControl* const> layers, cons
         if (over && i == from) {
             TransitionLayer::drawTransition(*c, frame_, r, t, &over->pixels, over->box);
             kept = over;
-        } else if (c->transitioning() && !underOf(c) && !changingBelow(layers, i) &&
+        } else if (c->blending() && !underOf(c) && !changingBelow(layers, i) &&
                    covers(r, intersect(c->bounds(), {0, 0, frame_.width, frame_.height}))) {
             // All the transition covers has just been drawn: keep it for the frames to come.
             TransitionLayer::drawBase(*c, frame_, r);
@@ -156,7 +210,7 @@ void Compositor::composeRect(std::span<const FXImageControl* const> layers, cons
 }
 
 std::vector<Rect> Compositor::compose(std::span<const FXImageControl* const> bottomToTop, int64_t t) {
-    std::erase_if(unders_, [](const Under& u) { return !u.control->transitioning() || u.start != u.control->transitionStart(); });
+    dropUnders([](const Under& u) { return !u.control->transitioning() || u.start != u.control->transitionStart(); });
     std::vector<Rect> todo, changed;
     todo.swap(damage_);
     for (const Rect& r : todo) composeRect(bottomToTop, r, t, changed);

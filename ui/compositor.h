@@ -5,6 +5,7 @@
 
 #include "ui/fximage.h"
 #include "ui/image.h"
+#include "ui/memory_budget.h"
 #include "ui/damage_sink.h"
 
 namespace zp {
@@ -18,8 +19,11 @@ namespace zp {
 // redrawing black, the controls beneath and the old picture every time.
 class Compositor : public DamageSink {
 public:
-    // A black frame of this size, kept in `memory` (the heap when null).
-    void resize(int width, int height, std::pmr::memory_resource* memory = nullptr);
+    // The frame and the copies beneath transitions take their memory from `budget`.
+    void setBudget(PictureBudget* budget) { budget_ = budget; }
+    // A black frame of this size, kept in `memory` (the heap when null). False when its
+    // memory cannot be had: the frame is then 0 x 0.
+    bool resize(int width, int height, std::pmr::memory_resource* memory = nullptr);
     // A change on the screen: copies kept under transitions there are stale.
     void damage(const Rect& r) override;
     // The next frame of a running transition: only the transition itself moved.
@@ -44,17 +48,30 @@ private:
         // coverage `shown`, with nothing above it: the next frame draws only what moved.
         bool holds = false;
         uint8_t shown[256] = {};
+        ScreenCharge charge;  // for `pixels`
     };
+    // The buffers of copies no longer needed, kept for the next transition's copy: they
+    // are resident already, so no frame waits for fresh pages.
+    struct Spare {
+        Pixels pixels;
+        ScreenCharge charge;
+    };
+    static constexpr size_t kMaxSpares = 2;
 
     void addDamage(const Rect& r);
     void composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t,
                      std::vector<Rect>& changed);
     Under* underOf(const FXImageControl* c);
     void keepUnder(const FXImageControl* c);
+    template <class Pred>
+    void dropUnders(Pred&& pred);
 
+    PictureBudget* budget_ = nullptr;
+    ScreenCharge frameCharge_;
     Image frame_;
     std::vector<Rect> damage_;
     std::vector<Under> unders_;
+    std::vector<Spare> spares_;
 };
 
 }  // namespace zp

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "ui/dialog_description.h"
@@ -12,6 +13,11 @@ public:
     virtual void showDialog() = 0;
     virtual void focusControl(int id) = 0;
     virtual bool isChecked(int id) const = 0;
+    // Sets a check box's check, or selects an option in its group, without a click.
+    virtual void setChecked(int id, bool checked) = 0;
+    virtual void setControlText(int id, std::string_view text) = 0;
+    virtual void setControlEnabled(int id, bool enabled) = 0;
+    virtual bool isEnabled(int id) const = 0;
 };
 
 struct DialogControl {
@@ -19,6 +25,10 @@ struct DialogControl {
     int id = -1;
     void SetFocus() { if (host) host->focusControl(id); }
     bool Value() const { return host && host->isChecked(id); }
+    void SetValue(bool checked) { if (host) host->setChecked(id, checked); }
+    void SetText(std::string_view text) { if (host) host->setControlText(id, text); }
+    void SetEnabled(bool enabled) { if (host) host->setControlEnabled(id, enabled); }
+    bool Enabled() const { return host && host->isEnabled(id); }
 };
 
 // A dialog made from its description. The program binds its controls by name.

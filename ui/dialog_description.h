@@ -9,7 +9,13 @@ namespace zp {
 inline constexpr uint32_t kSysWindowBackground = 0x80000005;
 inline constexpr uint32_t kSysWindowText = 0x80000008;
 
-enum class ControlKind { PushButton, Frame, OptionButton };
+enum class ControlKind {
+    PushButton,
+    Frame,
+    OptionButton,
+    CheckBox,      // a click turns its check over
+    ReadOnlyText,  // one line the program sets and the user may read, select and copy
+};
 
 struct FontDescription {
     std::string face;     // UTF-8
@@ -32,6 +38,8 @@ struct ControlDescription {
     uint32_t textColor = kSysWindowText;
     uint32_t backColor = kSysWindowBackground;
     bool cancel = false;     // a push button that Esc clicks
+    bool enabled = true;     // as created; a disabled control is shown greyed, takes no
+                             // focus and no click (the program may change it, SetEnabled)
 };
 
 struct DialogDescription {

@@ -13,8 +13,9 @@ enum class DialogKey { Tab, BackTab, Up, Down, Left, Right, Enter, Space, Escape
 //  - Tab and Shift+Tab go round the tab stops in focus order, where an option group is one
 //    stop, at its checked option (its first when none is checked);
 //  - the arrows go round the options of the focused option's group (Up and Left back);
-//  - Space clicks the focused push button or option; Enter clicks the focused push button
-//    and does nothing on an option;
+//  - Space clicks the focused push button, option or check box; Enter clicks the focused
+//    push button and does nothing elsewhere;
+//  - a disabled control is no tab stop and no arrow's goal;
 //  - Esc clicks the cancel button, and does nothing in a dialog without one.
 // The back ends only translate keys and draw; the session carries out the answer.
 class DialogKeyboard {
@@ -26,10 +27,12 @@ public:
         std::optional<int> click;  // the control to click
         bool operator==(const Answer&) const = default;
     };
-    // `checked` holds each control's check, by id.
-    Answer key(DialogKey key, std::optional<int> focused, const std::vector<bool>& checked) const;
+    // `checked` holds each control's check, by id; `enabled` whether it is enabled, by id
+    // (empty: all of them).
+    Answer key(DialogKey key, std::optional<int> focused, const std::vector<bool>& checked,
+               const std::vector<bool>& enabled = {}) const;
 
-    std::vector<int> tabStops(const std::vector<bool>& checked) const;
+    std::vector<int> tabStops(const std::vector<bool>& checked, const std::vector<bool>& enabled = {}) const;
 
 private:
     const DialogDescription& description_;

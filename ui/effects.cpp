@@ -1,7 +1,9 @@
 #include "ui/effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -176,19 +178,30 @@ RevealMap planReveal(const FxSettings& s, int width, int height) {
     const unsigned bands = static_cast<unsigned>(
         std::clamp<size_t>(pixels / kPixelsPerBand, 1, std::min(cores, kMaxBands)));
     std::vector<std::thread> helpers;
+    helpers.reserve(bands);
+    // A band that meets a failed allocation says so here; the map is then not made.
+    std::atomic<bool> failed{false};
+    auto band = [&](int y0, int y1) {
+        try {
+            buildRows(e, s, m, y0, y1);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
     // Bands of whole rows of blocks.
     constexpr int bh = RevealMap::kBlockHeight;
     const int per = ((m.height + static_cast<int>(bands) - 1) / static_cast<int>(bands) + bh - 1) / bh * bh;
     int y = 0;
     for (unsigned b = 1; b < bands && y + per < m.height; ++b, y += per) {
         try {
-            helpers.emplace_back(buildRows, std::cref(e), std::cref(s), std::ref(m), y, y + per);
+            helpers.emplace_back(band, y, y + per);
         } catch (const std::system_error&) {
             break;  // no thread to spare: this one does the rest
         }
     }
-    buildRows(e, s, m, y, m.height);
+    band(y, m.height);
     for (auto& t : helpers) t.join();
+    if (failed) throw std::bad_alloc();
     return m;
 }
 

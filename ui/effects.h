@@ -32,7 +32,7 @@ inline constexpr int kMaxTransitionMs = 1500;
 
 // Builds the reveal map of the effect that setting 5 names (unknown numbers draw as 35)
 // for a picture of this size. Adding an effect is writing its ramp and its rows and
-// listing them in effects.cpp.
+// listing them in effects.cpp. Throws std::bad_alloc when its memory cannot be had.
 RevealMap planReveal(const FxSettings& settings, int width, int height);
 
 // The coverage table at progress u (0..1): cover[rank] is how much of the new picture

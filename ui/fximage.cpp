@@ -69,9 +69,15 @@ std::shared_ptr<const RevealMap> FXImageControl::revealFor(int width, int height
     for (const auto& m : reveals_)
         if (m->width == width && m->height == height) return m;
     if (reveals_.size() >= 4) reveals_.erase(reveals_.begin());
-    reveals_.push_back(sharedReveals_ ? sharedReveals_->get(settings, width, height)
-                                      : std::make_shared<const RevealMap>(planReveal(settings, width, height)));
-    return reveals_.back();
+    std::shared_ptr<const RevealMap> made;
+    try {
+        made = sharedReveals_ ? sharedReveals_->get(settings, width, height)
+                              : std::make_shared<const RevealMap>(planReveal(settings, width, height));
+        if (made) reveals_.push_back(made);
+    } catch (const std::bad_alloc&) {
+        made.reset();
+    }
+    return made;  // null: no memory for the map, so the picture comes without its effect
 }
 
 void FXImageControl::draw(Image& frame, const Rect& clip, int64_t t) const {
@@ -102,6 +108,13 @@ void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, c
     const Rect box = bounds();
     const Rect area = intersect(intersect(box, clip), under ? underBox : box);
     if (area.empty() || !picture_ || picture_->width == 0) return;
+    if (!reveal_) {
+        // No map: the picture shows whole at once, and stays so while the transition lasts.
+        for (int y = area.y; y < area.bottom(); ++y)
+            std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
+                        picture_->row(y - box.y) + (area.x - box.x), static_cast<size_t>(area.w) * sizeof(uint32_t));
+        return;
+    }
     uint8_t cover[256];
     coverage(t, cover);
     const CoverSplit split = splitCover(cover);
@@ -128,7 +141,7 @@ void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, 
                                    uint8_t shown[256], std::vector<Rect>& changed) const {
     const Rect box = bounds();
     const Rect area = intersect(box, underBox);
-    if (area.empty() || !picture_ || picture_->width == 0) return;
+    if (area.empty() || !picture_ || picture_->width == 0 || !reveal_) return;
     uint8_t cover[256];
     coverage(t, cover);
     // The ranks whose coverage moved lie within [low, high].

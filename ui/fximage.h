@@ -40,6 +40,9 @@ public:
     // Where it is and whether it is changing, for the session and the compositor.
     Rect bounds() const;
     bool transitioning() const { return transitioning_; }
+    // Whether its frames change while it transitions: without the memory for its effect's
+    // map, the picture shows whole from the first frame to the end of the transition.
+    bool blending() const { return transitioning_ && reveal_ != nullptr; }
     int64_t transitionStart() const { return start_; }
     int64_t transitionEnd() const { return start_ + duration_; }
 

@@ -120,12 +120,14 @@ Picture emptyPicture() {
 
 }  // namespace
 
-bool PictureBudget::take(int64_t bytes) {
-    int64_t left = left_.load();
-    do {
-        if (left < bytes) return false;
-    } while (!left_.compare_exchange_weak(left, left - bytes));
-    return true;
+Picture finishPicture(const PictureLoader::Finish& finish, const Picture& decoded) {
+    if (!decoded || decoded->width == 0) return decoded;
+    try {
+        Picture p = finish(decoded);
+        return p && p->width > 0 ? p : emptyPicture();
+    } catch (const std::exception&) {
+        return emptyPicture();
+    }
 }
 
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
@@ -164,16 +166,23 @@ struct PictureLoader::Shared {
     std::mutex mutex;
     PictureDecoder decoder;
     std::function<void()> arrived;
-    PictureBudget budget;
-    std::deque<std::pair<int16_t, std::string>> queue;
+    std::shared_ptr<PictureBudget> budget;
+    struct Job {
+        int16_t handle = 0;
+        std::string path;
+        Finish finish;
+    };
+    std::deque<Job> queue;
     std::vector<std::pair<int16_t, Picture>> done;
     bool running = false;
     bool held = false;
     bool abandoned = false;
 };
 
-PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived)
+PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived,
+                             std::shared_ptr<PictureBudget> budget)
     : shared_(std::make_shared<Shared>()) {
+    shared_->budget = budget ? std::move(budget) : std::make_shared<PictureBudget>();
     shared_->decoder = std::move(decoder);
     shared_->arrived = std::move(arrived);
 }
@@ -185,9 +194,9 @@ PictureLoader::~PictureLoader() {
     shared_->queue.clear();
 }
 
-void PictureLoader::load(int16_t handle, std::string path) {
+void PictureLoader::load(int16_t handle, std::string path, Finish finish) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->queue.emplace_back(handle, std::move(path));
+    shared_->queue.push_back({handle, std::move(path), std::move(finish)});
     if (!shared_->running && !shared_->held) startThread();
 }
 
@@ -211,9 +220,9 @@ void PictureLoader::startThread() {
         // No thread to be had: these pictures stay empty rather than hold up the events.
         --runningLoads;
         shared_->running = false;
-        for (auto& [h, p] : shared_->queue) {
-            tellLeftOut(p, "no thread to load it on");
-            shared_->done.emplace_back(h, emptyPicture());
+        for (auto& job : shared_->queue) {
+            tellLeftOut(job.path, "no thread to load it on");
+            shared_->done.emplace_back(job.handle, emptyPicture());
         }
         shared_->queue.clear();
         if (shared_->arrived) shared_->arrived();
@@ -222,7 +231,7 @@ void PictureLoader::startThread() {
 
 void PictureLoader::run(std::shared_ptr<Shared> shared) {
     for (;;) {
-        std::pair<int16_t, std::string> job;
+        Shared::Job job;
         {
             const std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->queue.empty() || shared->abandoned) {
@@ -232,14 +241,15 @@ void PictureLoader::run(std::shared_ptr<Shared> shared) {
             job = std::move(shared->queue.front());
             shared->queue.pop_front();
         }
-        Picture p = loadPicture(shared->decoder, job.second, shared->budget);
+        Picture p = loadPicture(shared->decoder, job.path, *shared->budget);
+        if (job.finish) p = finishPicture(job.finish, p);
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {
             shared->running = false;
             break;
         }
         try {
-            shared->done.emplace_back(job.first, std::move(p));
+            shared->done.emplace_back(job.handle, std::move(p));
         } catch (const std::bad_alloc&) {
             continue;  // the handle stays on the empty picture
         }
@@ -262,5 +272,8 @@ bool PictureLoader::idle() const {
 }
 
 bool pictureLoadsRunning() { return runningLoads.load() > 0; }
+
+LoadingThread::LoadingThread() { ++runningLoads; }
+LoadingThread::~LoadingThread() { --runningLoads; }
 
 }  // namespace zp

@@ -8,23 +8,11 @@
 #include <vector>
 
 #include "ui/image.h"
+#include "ui/memory_budget.h"
 #include "ui/picture_decoder.h"
 #include "ui/platform.h"
 
 namespace zp {
-
-// What the decoded pictures of one set may take together; shared by the threads that load.
-class PictureBudget {
-public:
-    explicit PictureBudget(int64_t bytes = kPictureBudgetBytes) : left_(bytes), total_(bytes) {}
-    bool take(int64_t bytes);
-    void giveBack(int64_t bytes) { left_ += bytes; }
-    int64_t total() const { return total_; }
-
-private:
-    std::atomic<int64_t> left_;
-    const int64_t total_;
-};
 
 // Reads a picture file and decodes it by its content, straight into the buffer that keeps
 // it. A missing, unreadable or undecodable file, one beyond the limits of image.h or the
@@ -44,13 +32,17 @@ Picture loadPicture(Platform& platform, const std::string& path);
 // Destroying the loader waits for nothing: a picture still loading is dropped when done.
 class PictureLoader {
 public:
-    PictureLoader(PictureDecoder decoder, std::function<void()> arrived);
+    // The pictures take their memory from `budget` (one of their own when null).
+    PictureLoader(PictureDecoder decoder, std::function<void()> arrived,
+                  std::shared_ptr<PictureBudget> budget = nullptr);
     PictureLoader(const PictureLoader&) = delete;
     PictureLoader& operator=(const PictureLoader&) = delete;
     ~PictureLoader();
 
-    // Queues a file; its picture comes back from take() with `handle`.
-    void load(int16_t handle, std::string path);
+    // Queues a file; its picture comes back from take() with `handle`, made by `finish` from
+    // the decoded one when given (on the loading thread).
+    using Finish = std::function<Picture(const Picture&)>;
+    void load(int16_t handle, std::string path, Finish finish = {});
     // While held, files are queued but the loading thread does not start: it would compete
     // with covering the screen for the processors and memory. release() starts it.
     void hold();
@@ -65,8 +57,19 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// `finish` run over a decoded picture; the empty picture stays as it is, and one that `finish`
+// cannot make (no memory) becomes it.
+Picture finishPicture(const PictureLoader::Finish& finish, const Picture& decoded);
+
 // Whether a loading thread of this process is still at work: the process then ends
 // without the clean-up of static objects, which that thread may still be using.
 bool pictureLoadsRunning();
+// Counts the thread that makes it among those loading pictures, for as long as it lives.
+struct LoadingThread {
+    LoadingThread();
+    ~LoadingThread();
+    LoadingThread(const LoadingThread&) = delete;
+    LoadingThread& operator=(const LoadingThread&) = delete;
+};
 
 }  // namespace zp

@@ -27,6 +27,11 @@ public:
         if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size() || !slots_[handle].pending) return;
         slots_[handle] = {p && p->width > 0 ? std::move(p) : slots_[0].picture, false};
     }
+    // A handle's picture replaced (a picture folder's slot moving on to its next picture).
+    void put(int16_t handle, Picture p) {
+        if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size() || !p || p->width == 0) return;
+        slots_[handle] = {std::move(p), false};
+    }
     const Picture& get(int16_t handle) const {
         if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size()) return slots_[0].picture;
         return slots_[handle].picture;

@@ -3,6 +3,8 @@
 #include <memory_resource>
 #include <span>
 #include <string>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +45,9 @@ public:
     // given for this run only. By default a portable copy that keeps its settings file.
     virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
     virtual std::string speedForThisRun() { return ""; }
+    // A picture folder (or "xscreensaver", for the folder XScreenSaver's settings name) given
+    // for this run only; "" for none.
+    virtual std::string picturesForThisRun() { return ""; }
     // How to cover several monitors for this run only ("primary", "each", "each-in-step";
     // "" for what the settings say).
     virtual std::string screensForThisRun() { return ""; }
@@ -105,6 +110,12 @@ public:
     virtual void showDialog(const DialogDescription& description) = 0;
     virtual void setDialogFocus(int controlId) = 0;
     virtual void setDialogChecked(int controlId, bool checked) = 0;
+    virtual void setDialogText(int controlId, std::string_view text) = 0;
+    virtual void setDialogEnabled(int controlId, bool enabled) = 0;
+    // The system's folder picker over the dialog, opened at `start` ("" for the system's
+    // choice); the absolute folder chosen, or nothing when the user cancelled it. Reports
+    // that come while it shows wait their turn, as for the message box.
+    virtual std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) = 0;
 
     virtual void messageBox(std::string_view title, std::string_view text) = 0;
 };

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/dialog.h"
+#include "ui/pictures/folder_slots.h"
 #include "ui/settings_source.h"
 #include "ui/window.h"
 
@@ -20,6 +22,7 @@ struct AppObject {
     zp::SettingsSource SettingsSource;  // where this copy's settings may live
     SettingsFile Settings;          // the file the program chose from SettingsSource
     std::string SpeedForThisRun;    // a speed code that overrides the file ("" for none)
+    std::string PicturesForThisRun;  // a picture folder, or "xscreensaver", that overrides the file ("" for none)
     std::string ScreensForThisRun;  // "primary", "each" or "each-in-step" overriding the file ("" for none)
 };
 
@@ -55,10 +58,18 @@ public:
     // Loads a picture file; 0 and 4 ask for a full-colour picture in memory. Returns the
     // handle of the picture, or of the empty picture when the file cannot be used.
     virtual int16_t imkLoad(const std::string& path, int16_t, int16_t) = 0;
+    // The same, the picture fitted to a slot of the layout (see ui/pictures/fitted_layout.h).
+    virtual int16_t imkLoadFitted(const std::string& path, const PictureSlot& slot) = 0;
+    // The photographs of a folder fill the slots (see FolderSlots): one handle per slot, each
+    // holding this cycle's photograph for it; NextPictures moves them on to the next cycle's.
+    virtual std::vector<int16_t> OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) = 0;
+    virtual void NextPictures() = 0;
 
     virtual void LoadDialog() = 0;
     virtual void UnloadSaverWindow() = 0;
     virtual void MsgBox(std::string_view prompt, std::string_view title) = 0;
+    // The system's folder picker: the folder chosen, or nothing when it was cancelled.
+    virtual std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start) = 0;
     // Ends the program; a status other than 0 tells whoever started it that it failed.
     virtual void End(int exitStatus) = 0;
     void End() { End(0); }

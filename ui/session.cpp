@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "ui/control_wiring.h"
 #include "ui/image_loader.h"
+#include "ui/pictures/folder_system.h"
 #include "ui/session_screens.h"
 #include "ui/trace.h"
 #include "ui/transition_layer.h"
@@ -65,6 +68,7 @@ void Session::start() {
     App.SettingsSource = platform_.settingsSource();
     App.SpeedForThisRun = platform_.speedForThisRun();
     App.ScreensForThisRun = platform_.screensForThisRun();
+    App.PicturesForThisRun = platform_.picturesForThisRun();
     readScreenMetrics(primary_);
 
     primary_.loaded = true;
@@ -87,11 +91,22 @@ void Session::start() {
 
     // Run mode: the load handling has returned, so the window shows.
     const auto [w, h] = saverWindowSize(primary_);
-    primary_.compositor.resize(w, h, platform_.frameMemory());
+    if (!makeFrame(primary_, w, h)) return;
     platform_.showSaverWindow(primary_.window->Caption, w, h, primary_.window->TopMost);
     primary_.shown = true;
     startOtherScreens();
     afterEvent();
+}
+
+// Without the memory for its frame a window cannot cover its screen: it says so, and
+// without the primary one the saver ends.
+bool Session::makeFrame(ScreenCycle& c, int width, int height) {
+    const bool primary = &c == &primary_;
+    if (c.compositor.resize(width, height, primary ? platform_.frameMemory() : platform_.frameMemoryOn(c.screen)))
+        return true;
+    std::fprintf(stderr, "z_palto: no memory for a frame of %d x %d pixels to cover the screen with\n", width, height);
+    if (primary) finish(1);
+    return false;
 }
 
 void Session::buildWindow(ScreenCycle& c) {
@@ -99,6 +114,8 @@ void Session::buildWindow(ScreenCycle& c) {
     const WindowDescription& description = events_.DescribeSaverWindow ? events_.DescribeSaverWindow() : none;
     c.window = events_.MakeSaverWindow ? events_.MakeSaverWindow(description) : std::make_unique<Window>(description);
     for (auto& t : c.window->timers()) ControlWiring::attach(t.control, this);
+    reveals_.setBudget(budget_.get());
+    c.compositor.setBudget(budget_.get());
     for (auto& l : c.window->layers()) ControlWiring::attach(l.control, this, &c.compositor, &reveals_);
     for (auto& b : c.window->buffers()) ControlWiring::attach(b.control, &images_);
 }
@@ -134,7 +151,7 @@ void Session::screenResized() {
     if (ended_) return;
     const auto [w, h] = saverWindowSize(primary_);
     platform_.frameWillChange();
-    primary_.compositor.resize(w, h, platform_.frameMemory());
+    if (!makeFrame(primary_, w, h)) return;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
     afterEvent();
@@ -146,9 +163,12 @@ void Session::screenResized() {
 void Session::takePictures() {
     const Turn turn(*this, [this] { takePictures(); });
     if (!turn) return;
-    if (!loader_) return;
-    auto arrived = loader_->take();
-    if (arrived.empty()) return;
+    if (!loader_ && folderSlots_.empty()) return;
+    std::vector<std::pair<int16_t, Picture>> arrived;
+    if (loader_) arrived = loader_->take();
+    bool folderFilled = false;
+    for (auto& slots : folderSlots_) folderFilled |= slots->arrived();
+    if (arrived.empty() && !folderFilled) return;
     for (auto& [handle, picture] : arrived) {
         images_.fill(handle, std::move(picture));
         const Picture& p = images_.get(handle);
@@ -165,7 +185,9 @@ void Session::takePictures() {
     afterEvent();
 }
 
-bool Session::picturesLoading() const { return loader_ && !loader_->idle(); }
+bool Session::picturesLoading() const {
+    return (loader_ && !loader_->idle()) || (pictureFolder_ && pictureFolder_->busy());
+}
 
 bool Session::transitionRunning() const {
     auto running = [](const ScreenCycle& c) {
@@ -243,7 +265,7 @@ void Session::render(ScreenCycle& c, int64_t t) {
     const bool primary = &c == &primary_;
     const auto layers = c.window->layers();
     for (auto l = layers.rbegin(); l != layers.rend(); ++l)
-        if (l->control.Visible() && l->control.transitioning()) c.compositor.animate(l->control.bounds());
+        if (l->control.Visible() && l->control.blending()) c.compositor.animate(l->control.bounds());
     if (!c.compositor.dirty()) return;
     if (primary) platform_.frameWillChange(); else platform_.frameWillChangeOn(c.screen);
     const std::vector<Rect> rects = c.compositor.compose(c.window->bottomToTop(), t);
@@ -273,7 +295,7 @@ void Session::schedule(int64_t now) {
         for (const auto& l : c->window->layers()) {
             if (!l.control.transitioning()) continue;
             next = std::min(next, l.control.transitionEnd());
-            animating |= l.control.Visible() && !c->away;
+            animating |= l.control.Visible() && l.control.blending() && !c->away;
         }
         for (auto& t : c->window->timers())
             if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
@@ -309,19 +331,74 @@ int16_t Session::ShowCursor(int16_t bShow) { return showCursorFor(primary_, bSho
 
 int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     if (!platform_.loadsInBackground()) {
-        const int16_t handle = images_.add(loadPicture(platform_.pictureDecoder(), path, budget_));
+        const int16_t handle = images_.add(loadPicture(platform_.pictureDecoder(), path, *budget_));
         loadedFor_.emplace(path, handle);
         return handle;
     }
-    const int16_t handle = images_.reserve();
+    const int16_t handle = loadInto(images_.reserve(), path, {});
+    if (handle) loadedFor_.emplace(path, handle);
+    return handle;
+}
+
+int16_t Session::loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish) {
     if (handle == 0) return 0;
+    if (!platform_.loadsInBackground()) {
+        const Picture p = loadPicture(platform_.pictureDecoder(), path, *budget_);
+        images_.fill(handle, finish ? finishPicture(finish, p) : p);
+        return handle;
+    }
     if (!loader_) {
-        loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); });
+        loader_ = std::make_unique<PictureLoader>(platform_.pictureDecoder(), [this] { platform_.picturesArrived(); },
+                                                 budget_);
         if (holdLoads_) loader_->hold();
     }
-    loader_->load(handle, path);
-    loadedFor_.emplace(path, handle);
+    loader_->load(handle, path, std::move(finish));
     return handle;
+}
+
+namespace {
+PictureLoader::Finish fittedTo(const PictureSlot& slot) {
+    return [size = slot.size, fit = slot.fit](const Picture& p) {
+        return std::make_shared<const Image>(fitToSlot(*p, size, fit));
+    };
+}
+}  // namespace
+
+int16_t Session::imkLoadFitted(const std::string& path, const PictureSlot& slot) {
+    return loadInto(images_.reserve(), path, fittedTo(slot));
+}
+
+std::vector<int16_t> Session::OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) {
+    return openFolderFor(0, folder, slots);
+}
+
+void Session::NextPictures() { nextPicturesFor(0); }
+
+// Every cycle draws from the one folder and its order, each as a holder of its own, so no
+// two screens show one photograph at once.
+std::vector<int16_t> Session::openFolderFor(int holder, const std::string& folder,
+                                            const std::vector<PictureSlot>& slots) {
+    for (const auto& s : folderSlots_)
+        if (s->holder() == holder) return s->handles();
+    if (!pictureFolder_) {
+        PictureFolder::Options options;
+        options.root = folder;
+        options.cacheDirectory = pictureCacheDirectory();
+        options.decoder = platform_.pictureDecoder();
+        options.changed = [this] { platform_.picturesArrived(); };
+        options.seed = static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(platform_.now());
+        pictureFolder_ = std::make_shared<PictureFolder>(std::move(options));
+    }
+    folderSlots_.push_back(std::make_unique<FolderSlots>(
+        images_, pictureFolder_, slots,
+        [this](int16_t handle, const PictureSlot& slot) { loadInto(handle, slot.fallback, fittedTo(slot)); }, holder));
+    pictureFolder_->order().setRecentKept(static_cast<uint32_t>(6 * folderSlots_.size()));
+    return folderSlots_.back()->handles();
+}
+
+void Session::nextPicturesFor(int holder) {
+    for (const auto& s : folderSlots_)
+        if (s->holder() == holder) s->next();
 }
 
 void Session::UnloadSaverWindow() { unload(primary_); }
@@ -337,6 +414,11 @@ void Session::unload(ScreenCycle& c) {
 
 void Session::MsgBox(std::string_view prompt, std::string_view title) {
     if (!ended_) platform_.messageBox(title, prompt);
+}
+
+std::optional<std::string> Session::BrowseForFolder(std::string_view title, std::string_view start) {
+    if (ended_) return std::nullopt;
+    return platform_.chooseFolder(title, start);
 }
 
 void Session::End(int exitStatus) {

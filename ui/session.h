@@ -35,6 +35,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     ~Session();
+    // The memory budget this session's pictures, frame, maps and copies take from; by
+    // default one of its own. Several sessions of one process may share one. Before start().
+    void shareBudget(std::shared_ptr<PictureBudget> budget) { if (budget) budget_ = std::move(budget); }
     void start();
     void wake();  // the time asked for with Platform::wakeAt has come
     // Pictures loading in the background have arrived (Platform::picturesArrived).
@@ -101,9 +104,13 @@ private:
     int16_t GetModuleUsage(int16_t module) override;
     int16_t ShowCursor(int16_t bShow) override;
     int16_t imkLoad(const std::string& path, int16_t, int16_t) override;
+    int16_t imkLoadFitted(const std::string& path, const PictureSlot& slot) override;
+    std::vector<int16_t> OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) override;
+    void NextPictures() override;
     void LoadDialog() override;
     void UnloadSaverWindow() override;
     void MsgBox(std::string_view prompt, std::string_view title) override;
+    std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start) override;
     void End(int exitStatus) override;
 
     // EventClock
@@ -114,6 +121,11 @@ private:
     void showDialog() override;
     void focusControl(int id) override;
     bool isChecked(int id) const override;
+    void setChecked(int id, bool checked) override;
+    void setControlText(int id, std::string_view text) override;
+    void setControlEnabled(int id, bool enabled) override;
+    bool isEnabled(int id) const override;
+    bool isDialogControl(int id) const { return id >= 0 && id < static_cast<int>(checked_.size()); }
 
     // One event at a time: a turn is taken for each report from the platform; one that
     // comes while another is being handled waits in waiting_.
@@ -150,6 +162,7 @@ private:
     };
     Target targetOf(const ScreenCycle& c, const NamedControl<FXImageControl>* hit) const;
 
+    bool makeFrame(ScreenCycle& c, int width, int height);
     void buildWindow(ScreenCycle& c);
     void readScreenMetrics(ScreenCycle& c);
     std::pair<int, int> saverWindowSize(const ScreenCycle& c) const;
@@ -170,6 +183,11 @@ private:
     std::optional<int> jointCursorCount();
     void followCursor(std::optional<int> before, int& result);
     int16_t sharedLoad(const std::string& path);
+    // A handle for a file's picture, made by `finish` from the decoded one (as it is: null).
+    int16_t loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish);
+    // The slots of one cycle (a holder in the folder's shared order: 0 the primary screen's).
+    std::vector<int16_t> openFolderFor(int holder, const std::string& folder, const std::vector<PictureSlot>& slots);
+    void nextPicturesFor(int holder);
     void unload(ScreenCycle& c);
 
     void deliverDue(int64_t now);
@@ -186,8 +204,12 @@ private:
     Platform& platform_;
     EventTable events_;
     ImageStore images_;
-    PictureBudget budget_;                   // for pictures loaded on this thread
+    std::shared_ptr<PictureBudget> budget_ = std::make_shared<PictureBudget>();
     std::unique_ptr<PictureLoader> loader_;  // for those loaded in the background
+    // A picture folder's photographs, when one is shown: one folder and its order for all
+    // the cycles, and each cycle's slots.
+    std::shared_ptr<PictureFolder> pictureFolder_;
+    std::vector<std::unique_ptr<FolderSlots>> folderSlots_;
     bool holdLoads_ = false;                 // while the saver window is being loaded and shown
     ScreenCycle primary_;
     std::vector<std::unique_ptr<OtherScreen>> others_;  // the other monitors' cycles
@@ -203,7 +225,8 @@ private:
     std::deque<std::function<void()>> waiting_;
 
     std::optional<int> focused_;
-    std::vector<bool> checked_;
+    std::vector<bool> checked_, enabled_;
+    std::vector<std::optional<std::string>> texts_;  // set by the program, by id
 };
 
 }  // namespace zp

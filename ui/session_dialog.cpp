@@ -11,6 +11,9 @@ void Session::LoadDialog() {
     DialogHost* host = this;
     dialog_ = events_.MakeDialog ? events_.MakeDialog(description, host) : std::make_unique<Dialog>(description, host);
     checked_.assign(dialog_->description.controls.size(), false);
+    enabled_.clear();
+    for (const ControlDescription& c : dialog_->description.controls) enabled_.push_back(c.enabled);
+    texts_.assign(dialog_->description.controls.size(), std::nullopt);
     dialogLoaded_ = true;
     raise(dialog_->description.name, EventKind::Load, EventArgs{});
 }
@@ -19,24 +22,62 @@ void Session::showDialog() {
     if (!dialogLoaded_ || ended_ || dialogShown_) return;
     platform_.showDialog(dialog_->description);
     dialogShown_ = true;
+    // What the program set before the dialog showed.
+    for (const ControlDescription& c : dialog_->description.controls) {
+        if (checked_[c.id]) platform_.setDialogChecked(c.id, true);
+        if (texts_[c.id]) platform_.setDialogText(c.id, *texts_[c.id]);
+        if (enabled_[c.id] != c.enabled) platform_.setDialogEnabled(c.id, enabled_[c.id]);
+    }
 }
 
 void Session::focusControl(int id) {
-    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
+    if (!dialogShown_ || ended_ || !isDialogControl(id) || !enabled_[id]) return;
     if (dialog_->description.controls[id].kind == ControlKind::Frame) return;
     focused_ = id;
     platform_.setDialogFocus(id);
     selectOnFocus(id);
 }
 
-bool Session::isChecked(int id) const {
-    return id >= 0 && id < static_cast<int>(checked_.size()) && checked_[id];
+bool Session::isChecked(int id) const { return isDialogControl(id) && checked_[id]; }
+
+bool Session::isEnabled(int id) const { return isDialogControl(id) && enabled_[id]; }
+
+void Session::setChecked(int id, bool checked) {
+    if (!dialogLoaded_ || ended_ || !isDialogControl(id)) return;
+    const ControlDescription& c = dialog_->description.controls[id];
+    if (c.kind == ControlKind::OptionButton && checked) {
+        if (!checked_[id]) select(id);
+        return;
+    }
+    if ((c.kind != ControlKind::CheckBox && c.kind != ControlKind::OptionButton) || checked_[id] == checked) return;
+    checked_[id] = checked;
+    if (dialogShown_) platform_.setDialogChecked(id, checked);
+}
+
+void Session::setControlText(int id, std::string_view text) {
+    if (!dialogLoaded_ || ended_ || !isDialogControl(id)) return;
+    if (texts_[id] == text) return;
+    texts_[id] = std::string(text);
+    if (dialogShown_) platform_.setDialogText(id, text);
+}
+
+void Session::setControlEnabled(int id, bool enabled) {
+    if (!dialogLoaded_ || ended_ || !isDialogControl(id) || enabled_[id] == enabled) return;
+    enabled_[id] = enabled;
+    if (!dialogShown_) return;
+    platform_.setDialogEnabled(id, enabled);
+    // A control that loses the focus this way hands it on, as Tab would.
+    if (!enabled && focused_ == id) {
+        const auto answer = DialogKeyboard(dialog_->description).key(DialogKey::Tab, focused_, checked_, enabled_);
+        focused_.reset();
+        if (answer.focus) focusControl(*answer.focus);
+    }
 }
 
 void Session::dialogFocused(int id) {
     const Turn turn(*this, [=, this] { dialogFocused(id); });
     if (!turn) return;
-    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
+    if (!dialogShown_ || ended_ || !isDialogControl(id) || !enabled_[id]) return;
     if (focused_ == id) return;
     focused_ = id;
     selectOnFocus(id);
@@ -65,7 +106,7 @@ void Session::select(int id) {
 void Session::dialogClicked(int id) {
     const Turn turn(*this, [=, this] { dialogClicked(id); });
     if (!turn) return;
-    if (!dialogShown_ || ended_ || id < 0 || id >= static_cast<int>(checked_.size())) return;
+    if (!dialogShown_ || ended_ || !isDialogControl(id) || !enabled_[id]) return;
     click(id);
 }
 
@@ -73,7 +114,7 @@ void Session::dialogKey(DialogKey key) {
     const Turn turn(*this, [=, this] { dialogKey(key); });
     if (!turn) return;
     if (!dialogShown_ || ended_) return;
-    const DialogKeyboard::Answer answer = DialogKeyboard(dialog_->description).key(key, focused_, checked_);
+    const DialogKeyboard::Answer answer = DialogKeyboard(dialog_->description).key(key, focused_, checked_, enabled_);
     if (answer.focus) focusControl(*answer.focus);
     if (answer.click && !ended_) click(*answer.click);
 }
@@ -89,6 +130,12 @@ void Session::click(int id) {
         selectOnFocus(id);
     } else if (c.kind == ControlKind::PushButton) {
         focused_ = id;
+        runClick(c);
+    } else if (c.kind == ControlKind::CheckBox) {
+        // The check turns over before the program hears of the click, as it reads Value.
+        focused_ = id;
+        checked_[id] = !checked_[id];
+        platform_.setDialogChecked(id, checked_[id]);
         runClick(c);
     }
 }

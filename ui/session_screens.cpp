@@ -73,7 +73,7 @@ bool Session::startCycle(ScreenCycle& c) {
     if (ended_ || !c.loaded) return false;
     c.laidOutFor = c.window->layoutSizes();
     const auto [w, h] = saverWindowSize(c);
-    c.compositor.resize(w, h, platform_.frameMemoryOn(c.screen));
+    if (!makeFrame(c, w, h)) return false;
     platform_.showScreenWindow(c.screen, c.window->Caption, w, h, c.window->TopMost);
     c.shown = true;
     trace("screen", c.screen, w, h);
@@ -132,7 +132,7 @@ void Session::screenResized(int screen) {
     if (ended_) return;
     const auto [w, h] = saverWindowSize(*c);
     platform_.frameWillChangeOn(screen);
-    c->compositor.resize(w, h, platform_.frameMemoryOn(screen));
+    if (!makeFrame(*c, w, h)) return;
     platform_.screenWindowResized(screen, w, h);
     afterEvent();
 }

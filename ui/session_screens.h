@@ -24,9 +24,19 @@ public:
     int16_t GetModuleUsage(int16_t module) override { return module ? 1 : 0; }
     int16_t ShowCursor(int16_t bShow) override { return session_.showCursorFor(cycle, bShow != 0); }
     int16_t imkLoad(const std::string& path, int16_t, int16_t) override { return session_.sharedLoad(path); }
+    int16_t imkLoadFitted(const std::string& path, const PictureSlot& slot) override {
+        return session_.imkLoadFitted(path, slot);
+    }
+    std::vector<int16_t> OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) override {
+        return session_.openFolderFor(cycle.screen + 1, folder, slots);
+    }
+    void NextPictures() override { session_.nextPicturesFor(cycle.screen + 1); }
     void LoadDialog() override {}
     void UnloadSaverWindow() override { session_.unload(cycle); }
     void MsgBox(std::string_view prompt, std::string_view title) override { session_.MsgBox(prompt, title); }
+    std::optional<std::string> BrowseForFolder(std::string_view title, std::string_view start) override {
+        return session_.BrowseForFolder(title, start);
+    }
     void End(int exitStatus) override { session_.End(exitStatus); }
 
 private:

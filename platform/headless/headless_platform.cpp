@@ -31,6 +31,7 @@ void HeadlessPlatform::waitForPictures() {
 
 Session& HeadlessPlatform::start() {
     session_ = std::make_unique<Session>(*this, program_);
+    session_->shareBudget(options_.budget);
     session_->start();
     return *session_;
 }
@@ -140,6 +141,11 @@ void HeadlessPlatform::removeScreen(int id) {
 }
 
 void HeadlessPlatform::showDialog(const DialogDescription& description) { dialog = description; }
+
+std::optional<std::string> HeadlessPlatform::chooseFolder(std::string_view, std::string_view start) {
+    folderPickerStarts.emplace_back(start);
+    return folderPicker ? folderPicker() : std::nullopt;
+}
 
 void HeadlessPlatform::messageBox(std::string_view title, std::string_view text) {
     messages.push_back({std::string(title), std::string(text)});

@@ -30,6 +30,7 @@ public:
         std::string userSettingsDirectory;
         std::string settingsFile;
         std::string speedForThisRun;
+        std::string picturesForThisRun;
         double displayScale = 1;  // below 1: the saver window is a preview, smaller than the screen
         // Monitors besides the primary one, each with an id of its own (not 0).
         struct Monitor {
@@ -39,6 +40,7 @@ public:
         };
         std::vector<Monitor> otherScreens;
         std::string screensForThisRun;
+        std::shared_ptr<PictureBudget> budget;  // the session's memory budget; null: its own
     };
 
     // `program` is the program to run: its handlers, by window event (ProgramEvents()).
@@ -71,6 +73,12 @@ public:
     std::optional<DialogDescription> dialog;
     std::map<int, bool> dialogChecked;
     std::optional<int> dialogFocus;
+    std::map<int, std::string> dialogText;
+    std::map<int, bool> dialogEnabled;  // as the program last set it
+    // The folder picker: where each was opened, and what the user chose in it (nothing, as
+    // a cancel, where it is not set); it runs while the picker shows.
+    std::vector<std::string> folderPickerStarts;
+    std::function<std::optional<std::string>()> folderPicker;
     struct Message { std::string title, text; };
     std::vector<Message> messages;
     // Runs while a message box shows, as its own message loop would deliver reports.
@@ -98,6 +106,7 @@ public:
         return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile};
     }
     std::string speedForThisRun() override { return options_.speedForThisRun; }
+    std::string picturesForThisRun() override { return options_.picturesForThisRun; }
     double displayScale() override { return options_.displayScale; }
     int runningCopies() override { return options_.runningCopies; }
     void end(int exitStatus) override;
@@ -112,6 +121,9 @@ public:
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override { dialogFocus = controlId; }
     void setDialogChecked(int controlId, bool checked) override { dialogChecked[controlId] = checked; }
+    void setDialogText(int controlId, std::string_view text) override { dialogText[controlId] = text; }
+    void setDialogEnabled(int controlId, bool enabled) override { dialogEnabled[controlId] = enabled; }
+    std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) override;
     void messageBox(std::string_view title, std::string_view text) override;
     std::string screensForThisRun() override { return options_.screensForThisRun; }
     std::vector<int> otherScreens() override;

@@ -1,6 +1,7 @@
 #include "platform/qt/command_line.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QStringList>
 #include <cerrno>
 #include <cstdlib>
@@ -64,6 +65,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("Read (and let the dialog write) this settings file."),
                                       QStringLiteral("FILE"));
+    const QCommandLineOption pictures(
+        QStringLiteral("pictures"),
+        QStringLiteral("Show the photographs of this folder and its subfolders for this run; \"xscreensaver\" for\n"
+                       "the image folder XScreenSaver's settings name (imageDirectory in ~/.xscreensaver)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Cover the screen (the default)."));
     const QCommandLineOption windowId(QStringLiteral("window-id"),
                                       QStringLiteral("Draw into this X window (as XSCREENSAVER_WINDOW does)."),
@@ -74,13 +80,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("On Wayland, play the pictures on this output (others stay black)."),
                                     QStringLiteral("NAME"));
+    const QCommandLineOption screens(QStringLiteral("screens"),
+                                     QStringLiteral("For this run: the pictures on the primary monitor only (the others black),\n"
+                                                    "or a cycle of its own on each monitor, staggered or in step."),
+                                     QStringLiteral("primary|each|each-in-step"));
     const QCommandLineOption addToXScreenSaver(QStringLiteral("add-to-xscreensaver"),
                                                QStringLiteral("Add the saver to XScreenSaver's programs in ~/.xscreensaver and exit."));
     QCommandLineOption lowerC(QStringLiteral("c")), upperC(QStringLiteral("C"));  // as /c
     lowerC.setFlags(QCommandLineOption::HiddenFromHelp);
     upperC.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QList<QCommandLineOption> options{help,    version, speed,  settings,          root,  windowId,
-                                            wayland, x11,     output, addToXScreenSaver, lowerC, upperC};
+    const QList<QCommandLineOption> options{help,   version,  speed,   settings,          pictures, root,  windowId,
+                                            wayland, x11,     output,  screens, addToXScreenSaver, lowerC, upperC};
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("/c"), QStringLiteral("Open the settings dialog."), QStringLiteral("[/c]"));
 
@@ -146,10 +156,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
             return fail("'" + text + "' is not a speed (0 slow, 1 normal, 2 fast)");
         c.speed = text.toStdString();
     }
+    if (parser.isSet(screens)) {
+        const QString text = parser.value(screens);
+        if (text != QLatin1String("primary") && text != QLatin1String("each") && text != QLatin1String("each-in-step"))
+            return fail("'" + text + "' is not a choice of screens (primary, each, each-in-step)");
+        c.screens = text.toStdString();
+    }
     if (parser.isSet(settings)) {
         const QString text = parser.value(settings);
         if (text.isEmpty()) return fail(QStringLiteral("--settings needs a file name"));
         c.settingsFile = text.toLocal8Bit().toStdString();
+    }
+    if (parser.isSet(pictures)) {
+        const QString text = parser.value(pictures);
+        if (text.isEmpty()) return fail(QStringLiteral("--pictures needs a folder"));
+        // A folder named relative to where the saver was started.
+        c.pictures = text == QLatin1String("xscreensaver") ? text.toStdString()
+                                                           : QDir::cleanPath(QDir::current().absoluteFilePath(text)).toLocal8Bit().toStdString();
     }
     if (parser.isSet(wayland) && parser.isSet(x11)) return fail(QStringLiteral("--wayland and --x11 exclude each other"));
     if (parser.isSet(wayland)) c.windowSystem = WindowSystem::Wayland;

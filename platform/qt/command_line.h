@@ -13,9 +13,11 @@ struct CommandLine {
     std::optional<unsigned long> hostWindow;  // XScreenSaver's window to draw into
     std::string speed;         // "0", "1" or "2" for this run; "" to read the settings file
     std::string settingsFile;  // another settings file; "" for the usual one
+    std::string pictures;      // a picture folder (absolute) or "xscreensaver" for this run; "" for none
     std::optional<WindowSystem> windowSystem;  // forced by --wayland or --x11
     std::string outputName;    // the Wayland output the pictures play on; "" for the first
     bool addToXScreenSaver = false;  // add the saver to ~/.xscreensaver and end
+    std::string screens;       // "primary", "each" or "each-in-step" for this run; "" as the settings say
 };
 
 // The outcome of reading the arguments: run, or print a text and end with a status. Help

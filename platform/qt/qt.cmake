@@ -7,6 +7,7 @@ add_executable(z_palto
   platform/qt/display_choice.cpp
   platform/qt/startup_failure.cpp
   platform/qt/qt_platform.cpp
+  platform/qt/qt_screens.cpp
   platform/x11/saver_window.cpp
   platform/x11/shm_presenter.cpp
   platform/x11/shared_frame_memory.cpp
@@ -18,12 +19,13 @@ add_executable(z_palto
   platform/posix/page_release.cpp
   platform/posix/xscreensaver_programs.cpp
   platform/posix/add_to_xscreensaver.cpp
+  platform/x11/raw_input.cpp
   platform/x11/x11_window.cpp)
 set_target_properties(z_palto PROPERTIES AUTOMOC ON)
 zp_include_root(z_palto PRIVATE platform/qt platform/x11 platform/posix)
 target_compile_definitions(z_palto PRIVATE ZP_VERSION="${PROJECT_VERSION}")
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)
+pkg_check_modules(ZP_XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-xinput)
 include(platform/wayland/wayland.cmake)
 target_link_libraries(z_palto PRIVATE zp_core zp_qt_decoder zp_wayland Qt6::Widgets PkgConfig::ZP_XCB)
 

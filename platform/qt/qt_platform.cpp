@@ -1,6 +1,8 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
@@ -224,10 +226,15 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
     // that ends the saver just as well, also one plugged in while the saver runs.
     QScreen* primary = primaryScreen();
     const QRect home = primary ? primary->geometry() : QRect(0, 0, width, height);
+    saverScreen_ = primary;
+    saverOrigin_ = home.topLeft();
     stayOnTop_ = stayOnTop;
     for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) { coverScreen(s); });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { covers_.erase(s); });
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        coverScreen(s);
+        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = idOf(s)](Session& ss) { ss.screenAdded(id); });
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { screenGone(s); });
     saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint(), caption_);
     saver_->cover(QRect(home.topLeft(), QSize(std::max(width, home.width()), std::max(height, home.height()))),
                   stayOnTop, true);
@@ -239,11 +246,27 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
 
 SaverWindow::Input QtPlatform::saverInput() {
     SaverWindow::Input in;
-    in.move = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseMove(x, y, b, s); }); };
-    in.down = [this](float x, float y, int16_t b, int16_t s) { deliver([=](Session& ss) { ss.mouseDown(x, y, b, s); }); };
+    in.move = [this](float x, float y, int16_t b, int16_t s) { pointerReport(false, x, y, b, s); };
+    in.down = [this](float x, float y, int16_t b, int16_t s) { pointerReport(true, x, y, b, s); };
     in.key = [this](int16_t k, int16_t s) { deliver([=](Session& ss) { ss.keyDown(k, s); }); };
     in.closing = [this] { terminate(); };
+    // Covering the screen with no way for input to end it would hold the desktop hostage.
+    in.unreachable = [this] {
+        std::fputs("z_palto: another client holds the keyboard or the pointer, and no input can reach the saver; "
+                   "it does not cover the screen\n", stderr);
+        end(1);
+    };
     return in;
+}
+
+void QtPlatform::pointerReport(bool down, float x, float y, int16_t b, int16_t s) {
+    const auto at = cycleAt(QPointF(x, y));
+    const Session::On on{at ? at->first : 0};
+    const float px = at ? static_cast<float>(at->second.x()) : x, py = at ? static_cast<float>(at->second.y()) : y;
+    deliver([=](Session& ss) {
+        if (!at) down ? ss.mouseDown(x, y, b, s) : ss.mouseMove(x, y, b, s);
+        else down ? ss.mouseDown(on, px, py, b, s) : ss.mouseMove(on, px, py, b, s);
+    });
 }
 
 // Positions on a cover count from the primary monitor's corner, where the frame is.
@@ -307,6 +330,29 @@ void QtPlatform::setDialogFocus(int controlId) {
 
 void QtPlatform::setDialogChecked(int controlId, bool checked) {
     if (dialog_) dialog_->setChecked(controlId, checked);
+}
+
+namespace {
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
+void QtPlatform::setDialogText(int controlId, std::string_view text) {
+    if (dialog_) dialog_->setText(controlId, fromUtf8(text));
+}
+
+void QtPlatform::setDialogEnabled(int controlId, bool enabled) {
+    if (dialog_) dialog_->setControlEnabled(controlId, enabled);
+}
+
+std::optional<std::string> QtPlatform::chooseFolder(std::string_view title, std::string_view start) {
+    const QString from = start.empty() ? QDir::homePath() : fromUtf8(start);
+    const QString folder =
+        QFileDialog::getExistingDirectory(dialog_.get(), fromUtf8(title), from, QFileDialog::ShowDirsOnly);
+    // The keys come back to the dialog, with a window manager or without one.
+    if (dialog_) dialog_->activateWindow();
+    if (folder.isEmpty()) return std::nullopt;
+    const QByteArray utf8 = QDir::toNativeSeparators(QDir::cleanPath(folder)).toUtf8();
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void QtPlatform::messageBox(std::string_view title, std::string_view text) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/process_info.h"
@@ -54,6 +56,7 @@ public:
     std::string programDirectory() override;
     SettingsSource settingsSource() override;
     std::string speedForThisRun() override { return commandLine_.speed; }
+    std::string picturesForThisRun() override { return commandLine_.pictures; }
     int runningCopies() override;
     void end(int exitStatus) override;
     ScreenMetrics screen() override;
@@ -69,7 +72,19 @@ public:
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;
     void setDialogChecked(int controlId, bool checked) override;
+    void setDialogText(int controlId, std::string_view text) override;
+    void setDialogEnabled(int controlId, bool enabled) override;
+    std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) override;
     void messageBox(std::string_view title, std::string_view text) override;
+    // A cycle on every monitor (platform/qt/qt_screens.cpp).
+    std::string screensForThisRun() override { return commandLine_.screens; }
+    std::vector<int> otherScreens() override;
+    ScreenMetrics screenMetrics(int screen) override;
+    void showScreenWindow(int screen, const std::string& caption, int width, int height, bool stayOnTop) override;
+    void presentOn(int screen, const Image& frame, std::span<const Rect> damage) override;
+    std::pmr::memory_resource* frameMemoryOn(int screen) override;
+    void frameWillChangeOn(int screen) override;
+    void screenWindowDone(int screen) override;
 
 private:
     // About 60 frames a second while a transition runs; nothing in between.
@@ -84,6 +99,14 @@ private:
     bool embedded() const { return hostWindow_ != nullptr; }
     void hostResized(QSize size);
     void fitFrameToHost(int width, int height);
+    int idOf(QScreen* screen);
+    QScreen* screenOf(int id) const;
+    bool spansOthers(const QScreen* screen) const;
+    void screenGone(QScreen* screen);
+    // Input reported in the primary window's pixels: with a cycle on each monitor, a
+    // position over another monitor goes to that monitor's cycle, in its own pixels.
+    std::optional<std::pair<int, QPointF>> cycleAt(QPointF primaryPosition) const;
+    void pointerReport(bool down, float x, float y, int16_t button, int16_t shift);
 
     CommandLine commandLine_;
     std::optional<std::string> installedData_;  // an installed copy's data directory
@@ -91,6 +114,7 @@ private:
     QElapsedTimer clock_;
     QTimer wakeTimer_;
     X11SharedFrameMemory frameMemory_;  // outlives the session's frame kept in it
+    std::map<int, std::unique_ptr<X11SharedFrameMemory>> screenMemory_;  // the other cycles' frames
     std::unique_ptr<Session> session_;
     bool ended_ = false;
     int exitStatus_ = 0;
@@ -105,6 +129,12 @@ private:
     std::unique_ptr<SaverWindow> saver_;
     std::unique_ptr<FittedFrame> fitted_;  // the frame shrunk for a host smaller than the screen
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
+    QScreen* saverScreen_ = nullptr;  // the primary monitor the saver window covers
+    QPoint saverOrigin_;              // and its top-left corner, where input counts from
+    bool eachScreen_ = false;            // the program asked for a cycle on every monitor
+    std::map<QScreen*, int> screenIds_;  // the other monitors, by the ids the session knows
+    std::map<int, QScreen*> cycles_;     // those with a cycle of their own
+    int nextScreenId_ = 1;
     bool stayOnTop_ = false;
     QString caption_;  // the saver window's, as the program named it
     std::unique_ptr<SettingsDialog> dialog_;

@@ -1,10 +1,12 @@
 #include "platform/qt/settings_dialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -24,6 +26,17 @@ public:
 protected:
     void nextCheckState() override {}
 };
+
+// A check box the same way: the session turns its check over.
+class CheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override {}
+};
+
+bool isArrow(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 
 // The dialog's keys among Qt's; a held Enter, Space or Esc clicks once.
 std::optional<DialogKey> dialogKeyOf(const QKeyEvent& e) {
@@ -91,8 +104,8 @@ double SettingsDialog::logicalDpi() {
     return s ? s->logicalDotsPerInchY() : 96.0;
 }
 
-SettingsDialog::SettingsDialog(const DialogDescription& description, Reports reports)
-    : description_(description), reports_(std::move(reports)), dpi_(logicalDpi()) {
+SettingsDialog::SettingsDialog(const DialogDescription& description, Reports reports, double dpi)
+    : description_(description), reports_(std::move(reports)), dpi_(dpi) {
     build();
 }
 
@@ -146,7 +159,21 @@ void SettingsDialog::build() {
                 w = o;
                 break;
             }
+            case ControlKind::CheckBox: {
+                auto* b = new CheckBox(caption, parent);
+                connect(b, &QAbstractButton::clicked, this, [this, id = c.id] { reports_.clicked(id); });
+                w = b;
+                break;
+            }
+            case ControlKind::ReadOnlyText: {
+                auto* t = new QLineEdit(caption, parent);
+                t->setReadOnly(true);
+                t->setFocusPolicy(Qt::StrongFocus);
+                w = t;
+                break;
+            }
         }
+        w->setEnabled(c.enabled);
         // Positions count from the container's top-left corner, caption included.
         w->setGeometry(px(c.left), px(c.top), px(c.width), px(c.height));
         QPalette p = w->palette();
@@ -192,6 +219,22 @@ void SettingsDialog::setChecked(int id, bool checked) {
     if (auto* b = qobject_cast<QAbstractButton*>(it->second)) b->setChecked(checked);
 }
 
+void SettingsDialog::setText(int id, const QString& text) {
+    auto it = widgets_.find(id);
+    if (it == widgets_.end()) return;
+    if (auto* t = qobject_cast<QLineEdit*>(it->second)) {
+        t->setText(text);
+        t->setCursorPosition(static_cast<int>(text.size()));  // a long path shows its end, the folder's own name
+    } else if (auto* b = qobject_cast<QAbstractButton*>(it->second)) {
+        b->setText(text);
+    }
+}
+
+void SettingsDialog::setControlEnabled(int id, bool enabled) {
+    auto it = widgets_.find(id);
+    if (it != widgets_.end()) it->second->setEnabled(enabled);
+}
+
 // Tab reaches here when no control has the focus; the session says where it goes.
 bool SettingsDialog::focusNextPrevChild(bool next) {
     reports_.key(next ? DialogKey::Tab : DialogKey::BackTab);
@@ -202,6 +245,8 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         const auto& k = *static_cast<QKeyEvent*>(event);
         if (!isDialogKey(k.key())) return QWidget::eventFilter(watched, event);
+        // In a line of text the arrows move its cursor.
+        if (isArrow(k.key()) && qobject_cast<QLineEdit*>(watched)) return QWidget::eventFilter(watched, event);
         // Taken from the widgets, which would move the focus or click by Qt's rules.
         if (event->type() == QEvent::KeyPress)
             if (const auto key = dialogKeyOf(k)) reports_.key(*key);

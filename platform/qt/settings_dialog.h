@@ -24,10 +24,13 @@ public:
         std::function<void()> closing;
     };
 
-    SettingsDialog(const DialogDescription& description, Reports reports);
+    // `dpi` turns the description's twips into pixels: the screen's, unless told otherwise.
+    SettingsDialog(const DialogDescription& description, Reports reports, double dpi = logicalDpi());
 
     void focusControl(int id);
     void setChecked(int id, bool checked);
+    void setText(int id, const QString& text);
+    void setControlEnabled(int id, bool enabled);
 
     // The logical dots per inch that turn twips into pixels.
     static double logicalDpi();

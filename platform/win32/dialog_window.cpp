@@ -70,7 +70,7 @@ void keepDialogManagerFromScaling(HWND dialog) {
 }
 
 DWORD styleOf(const ControlDescription& c, bool firstOfGroup) {
-    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD style = WS_CHILD | WS_VISIBLE | (c.enabled ? 0 : WS_DISABLED);
     switch (c.kind) {
         case ControlKind::PushButton:
             return style | BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_GROUP;
@@ -80,9 +80,18 @@ DWORD styleOf(const ControlDescription& c, bool firstOfGroup) {
             // Not an automatic radio button: selecting is the session's. Only the selected
             // option is a tab stop (setChecked), so Tab enters the group at the choice.
             return style | BS_RADIOBUTTON | BS_NOTIFY | (firstOfGroup ? WS_GROUP : 0);
+        case ControlKind::CheckBox:
+            // Not automatic either: the session turns the check over.
+            return style | BS_CHECKBOX | BS_NOTIFY | WS_TABSTOP | WS_GROUP;
+        case ControlKind::ReadOnlyText:
+            return style | ES_READONLY | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP;
     }
     return style;
 }
+
+const wchar_t* classOf(const ControlDescription& c) { return c.kind == ControlKind::ReadOnlyText ? L"EDIT" : L"BUTTON"; }
+
+bool isArrowKey(WPARAM vk) { return vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT; }
 
 }  // namespace
 
@@ -139,7 +148,7 @@ void DialogWindow::createControls(HINSTANCE instance) {
             groupsStarted.push_back(c->container);
             first = true;
         }
-        controls_[c->id] = CreateWindowExW(0, L"BUTTON", widen(c->caption).c_str(), styleOf(*c, first), 0, 0, 0, 0,
+        controls_[c->id] = CreateWindowExW(0, classOf(*c), widen(c->caption).c_str(), styleOf(*c, first), 0, 0, 0, 0,
                                            hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdBase + c->id)),
                                            instance, nullptr);
     }
@@ -189,6 +198,27 @@ void DialogWindow::setChecked(int id, bool checked) {
     quiet_ = false;
 }
 
+void DialogWindow::setText(int id, const std::string& text) {
+    if (id < 0 || id >= static_cast<int>(controls_.size()) || !controls_[id]) return;
+    HWND w = controls_[id];
+    quiet_ = true;
+    SetWindowTextW(w, widen(text).c_str());
+    if (description_.controls[id].kind == ControlKind::ReadOnlyText) {
+        // A long path shows its end, the folder's own name.
+        const LPARAM end = GetWindowTextLengthW(w);
+        SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
+        SendMessageW(w, EM_SCROLLCARET, 0, 0);
+    }
+    quiet_ = false;
+}
+
+void DialogWindow::setEnabled(int id, bool enabled) {
+    if (id < 0 || id >= static_cast<int>(controls_.size()) || !controls_[id]) return;
+    quiet_ = true;
+    EnableWindow(controls_[id], enabled ? TRUE : FALSE);
+    quiet_ = false;
+}
+
 namespace {
 // The dialog's keys among the virtual keys; a held Enter, Space or Esc clicks once.
 std::optional<DialogKey> dialogKeyOf(WPARAM vk, LPARAM flags) {
@@ -223,6 +253,11 @@ bool DialogWindow::translate(MSG& msg) {
     // The dialog's keys go to the session, which says what they do; the dialog manager and
     // the buttons, which would move the focus or click by their own rules, never see them.
     const bool mine = msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd);
+    // In a line of text the arrows move its cursor.
+    const int at = idOf(msg.hwnd);
+    const bool inText = at >= 0 && description_.controls[at].kind == ControlKind::ReadOnlyText;
+    if (mine && inText && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && isArrowKey(msg.wParam))
+        return IsDialogMessageW(hwnd_, &msg);
     if (mine && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && isDialogKey(msg.wParam)) {
         if (msg.message == WM_KEYDOWN)
             if (const auto key = dialogKeyOf(msg.wParam, msg.lParam)) session_.dialogKey(*key);
@@ -273,6 +308,11 @@ INT_PTR DialogWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             // the default or the cancel button, so they click nothing.
             const int id = idOf(reinterpret_cast<HWND>(lp));
             if (id < 0 || quiet_) return TRUE;
+            // An edit's notifications have codes of their own.
+            if (description_.controls[id].kind == ControlKind::ReadOnlyText) {
+                if (HIWORD(wp) == EN_SETFOCUS) session_.dialogFocused(id);
+                return TRUE;
+            }
             if (HIWORD(wp) == BN_CLICKED) session_.dialogClicked(id);
             else if (HIWORD(wp) == BN_SETFOCUS) session_.dialogFocused(id);
             return TRUE;

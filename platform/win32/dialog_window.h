@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ui/dialog_description.h"
@@ -23,6 +24,8 @@ public:
 
     void setFocus(int id);
     void setChecked(int id, bool checked);
+    void setText(int id, const std::string& text);
+    void setEnabled(int id, bool enabled);
     // The dialog's keys (Tab, arrows, Enter, Space, Esc) go to the session, the rest to the
     // dialog manager; true when msg was taken.
     bool translate(MSG& msg);

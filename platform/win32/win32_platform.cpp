@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <vector>
@@ -256,6 +257,48 @@ void Win32Platform::setDialogFocus(int controlId) {
 
 void Win32Platform::setDialogChecked(int controlId, bool checked) {
     if (dialog_) dialog_->setChecked(controlId, checked);
+}
+
+void Win32Platform::setDialogText(int controlId, std::string_view text) {
+    if (dialog_) dialog_->setText(controlId, std::string(text));
+}
+
+void Win32Platform::setDialogEnabled(int controlId, bool enabled) {
+    if (dialog_) dialog_->setEnabled(controlId, enabled);
+}
+
+namespace {
+// Releases a COM interface when it goes.
+template <class T>
+struct Held {
+    T* p = nullptr;
+    ~Held() { if (p) p->Release(); }
+    T* operator->() const { return p; }
+};
+}  // namespace
+
+std::optional<std::string> Win32Platform::chooseFolder(std::string_view title, std::string_view start) {
+    Held<IFileOpenDialog> picker;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&picker.p))))
+        return std::nullopt;
+    DWORD options = 0;
+    picker->GetOptions(&options);
+    picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    picker->SetTitle(widen(title).c_str());
+    if (!start.empty()) {
+        Held<IShellItem> folder;
+        if (SUCCEEDED(SHCreateItemFromParsingName(widen(start).c_str(), nullptr, IID_PPV_ARGS(&folder.p))))
+            picker->SetFolder(folder.p);
+    }
+    // Modal to the dialog; Cancel, or a failure, chooses nothing.
+    if (FAILED(picker->Show(dialog_ ? dialog_->hwnd() : nullptr))) return std::nullopt;
+    Held<IShellItem> item;
+    if (FAILED(picker->GetResult(&item.p))) return std::nullopt;
+    PWSTR path = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
+    std::string chosen = narrow(path);
+    CoTaskMemFree(path);
+    return chosen;
 }
 
 void Win32Platform::messageBox(std::string_view title, std::string_view text) {

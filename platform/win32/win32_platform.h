@@ -41,6 +41,9 @@ public:
     void showDialog(const DialogDescription& description) override;
     void setDialogFocus(int controlId) override;
     void setDialogChecked(int controlId, bool checked) override;
+    void setDialogText(int controlId, std::string_view text) override;
+    void setDialogEnabled(int controlId, bool enabled) override;
+    std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) override;
     void messageBox(std::string_view title, std::string_view text) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/x11/raw_input.h"
 #include "platform/x11/shm_presenter.h"
 #include "platform/x11/x11_window.h"
 
@@ -105,13 +106,46 @@ void SaverWindow::takeInput() {
     setFocus(Qt::OtherFocusReason);
     const bool keyboard = w->setKeyboardGrabEnabled(true);
     const bool pointer = w->setMouseGrabEnabled(true);
+    // Another client holding a grab (a menu left open, a virtual machine's window) would
+    // keep every key or click from the saver: what the grabs miss comes as raw events.
+    // The toolkit reports a pointer grab as taken even when another client holds the
+    // pointer, so pointer input always comes as raw events as well: a press or a move
+    // reported twice is judged the same way twice.
+    takeRawInput(!keyboard, true);
     if ((!keyboard || !pointer) && ++grabTries_ < kGrabTries) {
         QTimer::singleShot(kGrabRetryMs, this, [this] { takeInput(); });
+        return;
+    }
+    if ((!keyboard || !pointer) && !raw_->started()) {
+        if (input_.unreachable) input_.unreachable();
         return;
     }
     // Where the pointer rests now is the first position reported, wherever it is: with
     // the pointer grabbed, a window on another monitor may never see it enter.
     if (const auto at = x11PointerPosition()) reportMove(*at - QPointF(geometry().topLeft()), {}, {});
+}
+
+void SaverWindow::showDevicePixels() {
+    devicePixels_ = true;
+    if (direct_) return;
+    direct_ = X11FramePresenter::create(static_cast<unsigned long>(winId()));
+    if (direct_) setAttribute(Qt::WA_PaintOnScreen);
+}
+
+void SaverWindow::takeRawInput(bool keys, bool pointer) {
+    if (!raw_ && (keys || pointer)) {
+        X11RawInput::Input in;
+        in.key = [this] {
+            if (input_.key) input_.key(0, 0);
+        };
+        in.button = [this](QPointF at, int16_t button) {
+            const QPointF local = at - QPointF(geometry().topLeft()) + QPointF(toPrimary_);
+            if (input_.down) input_.down(static_cast<float>(local.x()), static_cast<float>(local.y()), button, 0);
+        };
+        in.motion = [this](QPointF at) { reportMove(at - QPointF(geometry().topLeft()), {}, {}); };
+        raw_ = std::make_unique<X11RawInput>(std::move(in));
+    }
+    if (raw_) raw_->pass(keys, pointer);
 }
 
 void SaverWindow::frameWillChange() {
@@ -126,12 +160,17 @@ void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
     // The frame is painted straight from the compositor's buffer, which stays where it is
     // for the whole run and changes only on this thread, between paints.
     const auto* bits = reinterpret_cast<const uchar*>(frame.pixels.data());
-    if (frame_.constBits() != bits || frame_.width() != frame.width || frame_.height() != frame.height)
+    if (frame_.constBits() != bits || frame_.width() != frame.width || frame_.height() != frame.height) {
         frame_ = QImage(bits, frame.width, frame.height, frame.width * 4, QImage::Format_RGB32);
+        if (devicePixels_) frame_.setDevicePixelRatio(devicePixelRatio());
+    }
     const QRect bounds = frame_.rect();
+    const double ratio = frame_.devicePixelRatio();
     for (const Rect& d : damage) {
         const QRect r = QRect(d.x, d.y, d.w, d.h).intersected(bounds);
-        if (!r.isEmpty()) update(r);
+        if (r.isEmpty()) continue;
+        if (ratio == 1) update(r);
+        else update(QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect());
     }
 }
 
@@ -141,9 +180,14 @@ void SaverWindow::paintEvent(QPaintEvent* event) {
     if (direct_) return;  // exposed parts are put back by the presenter
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A frame in device pixels covers the window at its logical size.
+    const double ratio = frame_.devicePixelRatio();
+    const QRect logical(0, 0, static_cast<int>(frame_.width() / ratio), static_cast<int>(frame_.height() / ratio));
     for (const QRect& r : event->region()) {
-        const QRect shown = r.intersected(frame_.rect());
-        if (!shown.isEmpty()) p.drawImage(shown, frame_, shown);
+        const QRect shown = r.intersected(logical);
+        if (!shown.isEmpty())
+            p.drawImage(QRectF(shown), frame_,
+                        QRectF(shown.x() * ratio, shown.y() * ratio, shown.width() * ratio, shown.height() * ratio));
         const QRegion rest = QRegion(r).subtracted(shown);
         for (const QRect& b : rest) p.fillRect(b, Qt::black);
     }

@@ -25,6 +25,12 @@ class _SetMonitor(rq.Request):
                          rq.Card32("width_mm"), rq.Card32("height_mm"))
 
 
+class _DeleteMonitor(rq.Request):
+    """RandR's DeleteMonitor: the monitor of that name goes, as unplugging one does."""
+    _request = rq.Struct(rq.Card8("opcode"), rq.Opcode(44), rq.RequestLength(), rq.Window("window"),
+                         rq.Card32("name"))
+
+
 class Xvfb:
     """Started at once; the protocol connection is opened on first use, so a server that
     only hosts a program (a benchmark's) has no other client."""
@@ -173,4 +179,10 @@ class Xvfb:
         _SetMonitor(display=self.dpy.display, opcode=self.dpy.display.get_extension_major("RANDR"), window=self.root,
                     name=self.atom(name), primary=primary, automatic=False, crtcs=0, x=x, y=y, width=w, height=h,
                     width_mm=w // 4, height_mm=h // 4)
+        self.dpy.sync()
+
+    def remove_monitor(self, name):
+        """The RandR monitor of that name taken away, as unplugging it does."""
+        _DeleteMonitor(display=self.dpy.display, opcode=self.dpy.display.get_extension_major("RANDR"),
+                       window=self.root, name=self.atom(name))
         self.dpy.sync()

@@ -35,6 +35,7 @@ pkg_check_modules(ZP_PHOTO_ENCODERS REQUIRED IMPORTED_TARGET libwebp libwebpmux 
 add_executable(zp_photo_tests
   ${CMAKE_CURRENT_LIST_DIR}/photo_formats_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo_fixtures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
 target_link_libraries(zp_photo_tests PRIVATE zp_test_fixture zp_codecs zp_encoders GTest::gtest PkgConfig::ZP_PHOTO_ENCODERS)
 if(ZP_QT)

@@ -11,6 +11,15 @@ zp_include_root(zp_qt_unit_tests PRIVATE platform/qt platform/posix)
 target_link_libraries(zp_qt_unit_tests PRIVATE zp_forms GTest::gtest)
 gtest_discover_tests(zp_qt_unit_tests DISCOVERY_MODE PRE_TEST)
 
+# The settings dialog's widgets as Qt lays them out, on Qt's offscreen platform.
+add_executable(zp_qt_dialog_tests
+  ${CMAKE_CURRENT_LIST_DIR}/settings_dialog_test.cpp
+  ${CMAKE_SOURCE_DIR}/platform/qt/settings_dialog.cpp)
+set_target_properties(zp_qt_dialog_tests PROPERTIES AUTOMOC ON)
+zp_include_root(zp_qt_dialog_tests PRIVATE platform/qt)
+target_link_libraries(zp_qt_dialog_tests PRIVATE zp_program Qt6::Widgets GTest::gtest)
+gtest_discover_tests(zp_qt_dialog_tests DISCOVERY_MODE PRE_TEST)
+
 # End-to-end tests of the desktop program: each case starts its own Xvfb, drives the
 # program with real X input (xdotool) and reads the screen back.
 zp_need_programs(qt zp_have_qt_tools Xvfb xdotool import)
@@ -29,6 +38,7 @@ if(zp_have_qt_tools)
     test_environment.XScreenSaverWindow
     test_environment.HiDpi
     test_environment.SeveralMonitors
+    test_screens.EveryScreen
     test_environment.Installed
     test_install.InstallTree
     test_install.PerUserSettings

@@ -9,7 +9,7 @@ import unittest
 from xharness import CENTRE_SIZE, COLOURS, DesktopCase, wait_until
 
 TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
-CLIENT = (338, 210, 338, 170)
+CLIENT = (338, 210, 338, 358)
 OK = (CLIENT[0] + 235 + 48, CLIENT[1] + 24 + 17)
 
 
@@ -28,6 +28,7 @@ class Options(DesktopCase):
         (["/c "], "'/c '"), (["/c", "-C"], "more than once"), (["-c", "-c"], "more than once"),
         (["--wayland", "--x11"], "exclude"), (["--output"], "output"), (["--output", ""], "output"),
         (["--add-to-xscreensaver", "--speed", "1"], "no other"), (["/c", "--add-to-xscreensaver"], "no other"),
+        (["--screens", "all"], "'all'"), (["--screens", "Each"], "'Each'"), (["--screens"], "screens"),
     ]
     # Mistakes in the options' form, in the words of GNU programs, the option as written.
     FORM = [
@@ -64,7 +65,7 @@ class Options(DesktopCase):
         version = self.run_program(["--version"]).stdout
         self.assertRegex(version, r"^z_palto \d+\.\d+\.\d+\nCopyright 2026 the Z_Palto developers\nMIT licence: .*\n$")
         usage = self.run_program(["--help"]).stdout
-        for option in ("--speed", "--settings", "--root", "--window-id", "--wayland", "--x11", "--output", "/c"):
+        for option in ("--speed", "--settings", "--root", "--window-id", "--wayland", "--x11", "--output", "--screens", "/c"):
             self.assertIn(option, usage)
 
     def test_a_mistake_says_what_is_wrong_then_where_help_is_status_2(self):

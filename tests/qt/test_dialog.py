@@ -8,19 +8,24 @@ import unittest
 from xharness import DesktopCase, wait_until
 
 TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
-# The client area as designed: 5070, 3150 and 5070 x 2550 twips at 96 dpi.
-CLIENT = (338, 210, 338, 170)
+# The client area as designed: 5070, 3150 and 5070 x 5370 twips at 96 dpi (the speed's
+# controls in the first 2550, the pictures' group under them).
+CLIENT = (338, 210, 338, 358)
 # Centres of the controls on the screen, from their twips.
 OK = (CLIENT[0] + 235 + 48, CLIENT[1] + 24 + 17)
 CANCEL = (CLIENT[0] + 234 + 48, CLIENT[1] + 73 + 17)
 # The options sit in the frame at 23, 11; "早い" is the third.
 FAST = (CLIENT[0] + 23 + 17 + 40, CLIENT[1] + 11 + 100 + 10)
 WHITE = (255, 255, 255)
+PICKER = "画像のフォルダを選択"
+# From the speed's options, Tab passes the pictures' group (the folder's text, two buttons,
+# three check boxes) before it comes round to OK.
+TABS_TO_OK = ["Tab"] * 7
 
 
 class Dialog(DesktopCase):
-    def open_dialog(self, speed):
-        d = self.program_dir(speed=speed)
+    def open_dialog(self, speed, name="prog"):
+        d = self.program_dir(name, speed=speed)
         p = self.start(d, ["/c"])
         window = p.window(TITLE)
         self.assertIsNotNone(window, "the dialog did not open")
@@ -61,16 +66,18 @@ class Dialog(DesktopCase):
         ("Up from normal", b"1\r\n", ["Up"], "ok", b"0\r\n"),
         ("an odd file selects normal", b"9x", [], "ok", b"1\r\n"),
         ("no file selects normal", None, [], "ok", b"1\r\n"),
-        ("Tab to OK, Space", b"2\r\n", ["Tab", "space"], "", b"2\r\n"),
-        ("Tab round comes back to the selected option", b"0\r\n", ["Tab", "Tab", "Tab", "Down"], "ok", b"1\r\n"),
+        ("Tab to OK, Space", b"2\r\n", TABS_TO_OK + ["space"], "", b"2\r\n"),
+        ("Tab round comes back to the selected option", b"0\r\n", ["Tab"] * 9 + ["Down"], "ok", b"1\r\n"),
         ("a click on fast, OK", b"0\r\n", [FAST], "ok", b"2\r\n"),
         ("Cancel after a change", b"2\r\n", ["Up"], "cancel", None),
-        ("Tab, Tab to Cancel, Space", b"0\r\n", ["Down", "Tab", "Tab", "space"], "", None),
+        ("Tab on to Cancel, Space", b"0\r\n", ["Down"] + TABS_TO_OK + ["Tab", "space"], "", None),
         ("Shift+Tab from the options to Cancel, Space", b"1\r\n", ["Down", "shift+Tab", "space"], "", None),
         ("the close box after a change", b"0\r\n", ["Down"], "close", None),
         ("SIGTERM after a change", b"0\r\n", ["Down"], "sigterm", None),
         ("Esc, and Enter on an option, do nothing", b"1\r\n", ["Escape", "Return", "KP_Enter"], "still", None),
-        ("Tab to OK, Enter clicks it", b"0\r\n", ["Down", "Tab", "Return"], "", b"1\r\n"),
+        ("Tab to OK, Enter clicks it", b"0\r\n", ["Down"] + TABS_TO_OK + ["Return"], "", b"1\r\n"),
+        ("Space on the check boxes, OK", b"1\r\n", ["Tab"] * 4 + ["space", "Tab", "space", "Tab", "Tab", "space"], "ok",
+         b"1\r\nCells=whole\r\nFit=screen\r\n"),
         ("Shift+Tab to Cancel, keypad Enter clicks it", b"2\r\n", ["Up", "shift+Tab", "KP_Enter"], "", None),
     ]
 
@@ -104,6 +111,42 @@ class Dialog(DesktopCase):
                 written = {"Z_Palto.ini"} if expected is not None else set()
                 self.assertEqual(sorted(os.listdir(d)), sorted(files | written))
                 shutil.rmtree(d)
+
+    def test_the_folder_picker_by_keyboard(self):
+        # Typed by XTEST, which has keys for ASCII only (other paths: the headless tests).
+        photos = os.path.join(self.tmp, "photos", "2026")
+        os.makedirs(photos)
+        for typed, ending, expected in (
+                (photos, "Return", b"0\r\nPictures=" + photos.encode() + b"\r\n"),
+                (photos, "Escape", b"0\r\n")):
+            with self.subTest(ending):
+                d, p = self.open_dialog(b"0\r\n", "prog-" + ending)
+                # Tab to the browse button, Space opens the picker over the dialog.
+                self.xs.xdotool("key", "Tab", "Tab", "space")
+                picker = p.window(PICKER)
+                self.assertIsNotNone(picker, "no folder picker")
+                self.assertTrue(wait_until(lambda: self.xs.focused_window() == picker), "the picker has no focus")
+                time.sleep(0.3)
+                self.xs.xdotool("key", "ctrl+a")
+                self.xs.xdotool("type", "--delay", "5", typed)
+                time.sleep(0.2)
+                if ending == "Return":
+                    self.screenshot("dialog-folder-picker")
+                # Esc closes the completion list the typing opened, then the picker; a
+                # second Esc that reaches the dialog does nothing there.
+                self.xs.xdotool("key", *([ending] if ending == "Return" else [ending, ending]))
+                self.assertTrue(wait_until(lambda: not self.xs.windows(PICKER)), "the picker stayed")
+                self.assertTrue(wait_until(lambda: self.xs.focused_window() == p.dialog), "the dialog has no focus back")
+                time.sleep(0.2)
+                if ending == "Return":
+                    self.screenshot("dialog-linux-folder", crop=(CLIENT[0] - 10, CLIENT[1] - 10,
+                                                                 CLIENT[0] + CLIENT[2] + 10, CLIENT[1] + CLIENT[3] + 10))
+                self.assertTrue(p.running())
+                self.assertEqual(self.ini(d), b"0\r\n", "nothing is written before OK")
+                # Back from the browse button to OK: the text, the options, Cancel, OK.
+                self.xs.xdotool("key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space")
+                self.assertEnds(p, within=2.0)
+                self.assertEqual(self.ini(d), expected)
 
     def test_a_failed_write_is_reported_and_loses_nothing(self):
         d, p = self.open_dialog(b"0\r\n")

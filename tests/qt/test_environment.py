@@ -217,7 +217,7 @@ class HiDpi(DesktopCase):
         p = self.start(self.program_dir(), ["/c"], env={"QT_SCALE_FACTOR": "2"})
         window = p.window("MIRAVEX ﾎﾟﾙｶﾞ  設定")
         self.assertIsNotNone(window)
-        self.assertEqual(self.xs.geometry(window), (676, 420, 676, 340))
+        self.assertEqual(self.xs.geometry(window), (676, 420, 676, 716))
 
 
 class SeveralMonitors(DesktopCase):

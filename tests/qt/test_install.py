@@ -29,7 +29,7 @@ EXPECTED = {
     *(f"usr/share/icons/hicolor/{n}x{n}/apps/z_palto.png" for n in ICON_SIZES),
 }
 TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
-CLIENT = (338, 210, 338, 170)
+CLIENT = (338, 210, 338, 358)
 OK = (CLIENT[0] + 235 + 48, CLIENT[1] + 24 + 17)
 
 

@@ -112,7 +112,23 @@ CASES = [
          wait=("tick", 1)),
     dict(name="16-bit bomb set", pictures=lambda d: picture_set(d, black_png(8192, 4096, 16)), end="SIGTERM",
          wait=("picture", 8), peak=PICTURE_BUDGET + OVERHEAD + 256 * MIB, loaded=8),
+    # Round three, finding 1: memory runs out after the window is up, for a reveal map or
+    # the copy beneath a transition. Each transition that cannot have its memory shows its
+    # picture without the effect, and the whole cycle goes on to the next one's first step.
+    dict(name="bomb set, ulimit -v 750000, a whole cycle", pictures=lambda d: picture_set(d, black_png(8192, 4096)),
+         end="key", wrapper=lambda d: under_ulimit("-v", 750000), wait=("tick", 15), cycle=True),
+    dict(name="4096 x 3072 set on 3840 x 2160, ulimit -v 650000, a whole cycle", screen=(3840, 2160),
+         pictures=lambda d: picture_set(d, black_png(4096, 3072)), end="key",
+         wrapper=lambda d: under_ulimit("-v", 650000), wait=("tick", 15), cycle=True),
+    dict(name="4096 x 3072 set on 3840 x 2160, ulimit -v 700000, a whole cycle", screen=(3840, 2160),
+         pictures=lambda d: picture_set(d, black_png(4096, 3072)), end="SIGTERM",
+         wrapper=lambda d: under_ulimit("-v", 700000), wait=("tick", 15), cycle=True),
+    # ... and before the window: no memory for the frame. One line, status 1, nothing shown.
+    dict(name="15360 x 8640 screen, ulimit -v 670000", screen=(15360, 8640), pictures=small_set,
+         wrapper=lambda d: under_ulimit("-v", 670000), refuses="no memory for a frame of 15360 x 8640 pixels"),
 ]
+# A transition starts at each of these steps of the cycle and ends with a "done".
+TRANSITIONS_IN_A_CYCLE = 7
 
 
 @unittest.skipUnless(os.access(PROGRAM, os.X_OK), "the desktop program is not built")
@@ -144,30 +160,51 @@ class Faults(unittest.TestCase):
         if not shutil.which("strace"):
             self.skipTest("strace is not installed")
         only = os.environ.get("ZP_FAULTS_ONLY")  # a case's name, to run it alone by hand
-        for case in CASES:
-            if only and case["name"] != only:
-                continue
+        chosen = [case for case in CASES if not only or case["name"] == only]
+        # The cases that run a whole cycle (about 50 s each) are started together, each on
+        # a display of its own, and then checked one by one.
+        started = [(case, self.start_case(case)) for case in chosen if case.get("cycle")]
+        for case in chosen:
             with self.subTest(case["name"]):
-                self.run_case(case)
+                if case.get("cycle"):
+                    self.check_case(case, *next(run for c, run in started if c is case))
+                else:
+                    self.check_case(case, *self.start_case(case))
 
-    def run_case(self, case):
+    def start_case(self, case):
         # A display of its own, so that what one case leaves behind cannot touch the next.
-        self.x = Xvfb(640, 480)
-        self.addCleanup(self.x.close)
+        x = Xvfb(*case.get("screen", (640, 480)))
+        self.addCleanup(x.close)
         pictures = self.pictures(case["pictures"])
         runtime = tempfile.mkdtemp(prefix="zp-run-")
         self.addCleanup(shutil.rmtree, runtime, True)
-        s = Saver(PROGRAM, pictures, self.x.display, runtime=runtime)
+        s = Saver(PROGRAM, pictures, x.display, runtime=runtime)
         self.addCleanup(s.stop)
         if "wrapper" in case:
             s.wrapper = case["wrapper"](s.dir)
         s.start()
+        return x, s, runtime
+
+    def check_case(self, case, x, s, runtime):
+        self.x = x
+        if "refuses" in case:
+            self.assertEqual(s.proc.wait(10), 1)
+            lines = self.stderr(s).splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn(case["refuses"], lines[0])
+            self.assertNotIn("present", [t[1] for t in s.trace()], "a frame was presented")
+            self.assertEqual(self.x.windows(), [], "a saver window is on the screen")
+            x.close()
+            return
         pid = program_pid(s)
         event, count = case["wait"]
-        s.wait_for(event, count, timeout=60)
+        s.wait_for(event, count, timeout=120 if case.get("cycle") else 60)
         self.assertFalse(gone(pid), f"the program ended by itself: {s.trace()} {self.stderr(s)}")
         self.assertEqual(len(self.x.windows()), 1, "no saver window on the screen")
         self.assertFalse(self.x.cursor_visible(), "the pointer is not hidden")
+        if case.get("cycle"):
+            done = [t for t in s.trace() if t[1] == "done"]
+            self.assertGreaterEqual(len(done), TRANSITIONS_IN_A_CYCLE, "a transition of the cycle did not end")
         arrived = [t for t in s.trace() if t[1] == "picture"]
         if "missing" in case:
             self.assertNotIn(case["missing"], [t[2][0] for t in arrived], "the hung picture arrived")
@@ -198,6 +235,51 @@ class Faults(unittest.TestCase):
         after.stop()
         self.x.close()
 
+
+    # Another client holds the grabs (a menu left open, a virtual machine's window): keys,
+    # buttons and moves go to it, yet each still ends the saver.
+    GRABS = [
+        ("keyboard and pointer held, a key", True, ["key", "a"]),
+        ("keyboard and pointer held, a button over black", True, ["click", "1"]),
+        ("keyboard and pointer held, a move", True, ["mousemove_relative", "--", "0", "-1"]),
+        ("keyboard held, a key", False, ["key", "a"]),
+    ]
+
+    def test_input_ends_it_whoever_holds_the_grabs(self):
+        holder_code = (
+            "import sys, time\n"
+            "from Xlib import X, display\n"
+            "d = display.Display(); root = d.screen().root\n"
+            "w = root.create_window(0, 0, 10, 10, 0, X.CopyFromParent, override_redirect=True,\n"
+            "                       event_mask=X.KeyPressMask | X.ButtonPressMask | X.PointerMotionMask)\n"
+            "w.map(); d.sync(); time.sleep(0.2)\n"
+            "assert w.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime) == X.GrabSuccess\n"
+            "if sys.argv[1] == 'both':\n"
+            "    assert w.grab_pointer(False, X.ButtonPressMask | X.PointerMotionMask, X.GrabModeAsync,\n"
+            "                          X.GrabModeAsync, X.NONE, X.NONE, X.CurrentTime) == X.GrabSuccess\n"
+            "d.sync(); print('held', flush=True); time.sleep(600)\n")
+        for name, pointer_too, action in self.GRABS:
+            with self.subTest(name), contextlib.ExitStack() as done:
+                x = Xvfb(640, 480)
+                done.callback(x.close)
+                x.xdotool("mousemove", "600", "450", check=True)  # over black, away from the pictures
+                holder = subprocess.Popen(["/usr/bin/python3", "-c", holder_code, "both" if pointer_too else "keyboard"],
+                                          stdout=subprocess.PIPE, text=True, env=dict(os.environ, DISPLAY=x.display))
+                done.callback(holder.stdout.close)
+                done.callback(holder.wait)
+                done.callback(holder.kill)
+                self.assertEqual(holder.stdout.readline().strip(), "held")
+                s = Saver(PROGRAM, self.pictures(small_set), x.display)
+                done.callback(s.stop)
+                s.start()
+                s.wait_for("tick", 1)
+                self.assertIsNone(s.proc.poll(), f"the saver ended by itself: {self.stderr(s)}")
+                self.assertEqual(len(x.windows()), 1, "no saver window on the screen")
+                start = time.monotonic()
+                x.xdotool(*action, check=True)
+                self.assertEqual(s.proc.wait(2), 0, self.stderr(s))
+                self.assertLess(time.monotonic() - start, 1.0)
+                self.assertEqual(x.windows(), [], "a saver window stayed on the screen")
 
     # Finding 7: a hard limit below what the program needs: one line, status 1, no window.
     def test_too_few_descriptors_end_it_before_any_window(self):

@@ -314,7 +314,7 @@ class Dialog(SwayCase):
                 break
             previous = now
         rect, window = now[0]
-        self.assertEqual((window["width"], window["height"]), (338, 170), "the client area as designed")
+        self.assertEqual((window["width"], window["height"]), (338, 358), "the client area as designed")
         time.sleep(0.3)
         self.sway.screenshot(name="sway-dialog")
         client = (rect["x"] + window["x"], rect["y"] + window["y"])

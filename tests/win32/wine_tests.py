@@ -22,8 +22,12 @@ from harness.pictures import bmp, crafted_png, gif, jpeg, png  # noqa: E402
 from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
-# The dialog's client area at 96 dpi: 5070, 3150 twips on the screen, 5070 x 2550 twips.
-CLIENT = (338, 210, 338, 170)
+# The dialog's client area at 96 dpi: 5070, 3150 twips on the screen, 5070 x 5370 twips
+# (the speed's controls in the first 2550, the pictures' group under them).
+CLIENT = (338, 210, 338, 358)
+PICKER_TITLE = '画像のフォルダを選択'
+# From the speed's options, Tab passes the pictures' group (the folder's text, two buttons,
+# three check boxes) before it comes round to OK; Shift+Tab reaches OK in two.
 OK_CENTRE = (338 + 235 + 48, 210 + 24 + 17)
 
 # Picture 0: opaque on its left half, half transparent on its right, so the screen shows
@@ -283,13 +287,13 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
             time.sleep(0.4)
             check(dialog.poll() is None, '%s ended the dialog' % key)
             check(settings(scr) == b'0 and more', '%s wrote the settings file' % key)
-        # The stored "0" is selected and focused: Down moves to normal. Tab goes OK, Cancel,
-        # back into the group at the selected option (selecting no other), and to OK, which
-        # Space presses.
+        # The stored "0" is selected and focused: Down moves to normal. Tab goes round the
+        # pictures' group, OK and Cancel, back into the speed's group at the selected option
+        # (selecting no other); Shift+Tab goes back to Cancel and to OK.
         s.xdotool('key', 'Down')
         time.sleep(0.2)
-        for _ in range(4):
-            s.xdotool('key', 'Tab')
+        for key in ['Tab'] * 9 + ['shift+Tab'] * 2:
+            s.xdotool('key', key)
             time.sleep(0.1)
         check(dialog.poll() is None and settings(scr) == b'0 and more', 'Tab did more than move the focus')
         # Enter clicks the focused button, OK.
@@ -316,10 +320,10 @@ CANCEL_CENTRE = (338 + 234 + 48, 210 + 73 + 17)
 def test_dialog_enter(prefix, scr, *_):
     """Enter on each control the focus can be on: the stored option (nothing), OK (writes,
     status 0), Cancel (leaves the file, status 0)."""
-    # (Tabs from the option the dialog opens on, the control then focused, whether Enter ends
-    # the program, the file after it)
-    cases = [(0, 'the option', False, b'2 as before'), (1, 'OK', True, b'2\r\n'),
-             (2, 'Cancel', True, b'2 as before')]
+    # (Shift+Tabs from the option the dialog opens on, the control then focused, whether
+    # Enter ends the program, the file after it)
+    cases = [(0, 'the option', False, b'2 as before'), (2, 'OK', True, b'2\r\n'),
+             (1, 'Cancel', True, b'2 as before')]
     with Session(prefix, 'dialog-enter') as s:
         scr = install(s, scr)
         s.xdotool('mousemove', '700', '550')
@@ -330,7 +334,7 @@ def test_dialog_enter(prefix, scr, *_):
             wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
             time.sleep(0.3)
             for _ in range(tabs):
-                s.xdotool('key', 'Tab')
+                s.xdotool('key', 'shift+Tab')
                 time.sleep(0.1)
             s.xdotool('key', 'Return')
             check(ended_within(dialog, 3) == ends, 'Enter on %s %s the program' % (focused, 'kept' if ends else 'ended'))
@@ -668,7 +672,12 @@ def test_installer_upgrade(prefix, scr, host, *_):
 # options' inside the frame at 345, 165), width and height.
 DIALOG_TWIPS = {100: (3525, 360, 1440, 500), 101: (3510, 1095, 1440, 500), 102: (345, 165, 2445, 2145),
                 103: (345 + 255, 165 + 480, 1890, 300), 104: (345 + 255, 165 + 1005, 1785, 285),
-                105: (345 + 255, 165 + 1505, 1695, 300)}
+                105: (345 + 255, 165 + 1505, 1695, 300),
+                # The pictures' group, under them.
+                106: (345, 2475, 4620, 2730), 107: (345 + 255, 2475 + 390, 4110, 375),
+                108: (345 + 255, 2475 + 885, 1440, 450), 109: (345 + 1845, 2475 + 885, 2520, 450),
+                110: (345 + 255, 2475 + 1485, 4110, 300), 111: (345 + 255, 2475 + 1875, 4110, 300),
+                112: (345 + 255, 2475 + 2265, 4110, 300)}
 
 
 def twips_at(dpi):
@@ -714,7 +723,7 @@ def test_dpi(prefix, scr, host, *_):
         check(dialog.poll() is None, 'the dialog ended')
         s.xdotool('key', 'Down')
         time.sleep(0.3)
-        s.xdotool('key', 'Tab', 'space')  # from the last option to OK
+        s.xdotool('key', 'shift+Tab', 'shift+Tab', 'space')  # from the options back to OK
         check(ended_within(dialog, 5), 'OK did not end the program after the moves')
         check(settings(scr) == b'0\r\n', 'OK wrote %r' % settings(scr))
 

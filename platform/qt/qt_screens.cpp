@@ -1,0 +1,118 @@
+// A cycle on every monitor on X: the black window each other monitor gets is given that
+// monitor's own frames, composed in its device pixels, and the input over it goes to its
+// cycle. A monitor that spans others (the one an X server keeps over its whole screen
+// beside the RandR monitors set on it) gets no window, so no picture straddles two.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/qt/qt_platform.h"
+
+namespace zp::qt {
+
+int QtPlatform::idOf(QScreen* screen) {
+    const auto [it, added] = screenIds_.try_emplace(screen, nextScreenId_);
+    if (added) ++nextScreenId_;
+    return it->second;
+}
+
+QScreen* QtPlatform::screenOf(int id) const {
+    for (const auto& [screen, known] : screenIds_)
+        if (known == id) return screen;
+    return nullptr;
+}
+
+bool QtPlatform::spansOthers(const QScreen* screen) const {
+    const QRect g = screen->geometry();
+    for (const QScreen* other : QGuiApplication::screens())
+        if (other != screen && g != other->geometry() && g.contains(other->geometry())) return true;
+    return false;
+}
+
+// Asked once the primary monitor's cycle is shown, which means the program wants one on each.
+std::vector<int> QtPlatform::otherScreens() {
+    if (embedded() || waylandSaver_ || ended_) return {};
+    eachScreen_ = true;
+    std::vector<int> ids;
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (!covers_.count(s)) continue;
+        if (spansOthers(s)) {
+            covers_.erase(s);
+            continue;
+        }
+        ids.push_back(idOf(s));
+    }
+    return ids;
+}
+
+// In device pixels, so that the frame is put on the monitor pixel for pixel at any scale.
+ScreenMetrics QtPlatform::screenMetrics(int id) {
+    const QScreen* s = screenOf(id);
+    if (!s) return screen();
+    const double ratio = s->devicePixelRatio() > 0 ? s->devicePixelRatio() : 1.0;
+    ScreenMetrics m;
+    m.width = std::max(1, static_cast<int>(std::lround(s->geometry().width() * ratio)));
+    m.height = std::max(1, static_cast<int>(std::lround(s->geometry().height() * ratio)));
+    const double dpiX = s->logicalDotsPerInchX() > 0 ? s->logicalDotsPerInchX() : 96.0;
+    const double dpiY = s->logicalDotsPerInchY() > 0 ? s->logicalDotsPerInchY() : 96.0;
+    m.twipsPerPixelX = static_cast<float>(kTwipsPerInch / (dpiX * ratio));
+    m.twipsPerPixelY = static_cast<float>(kTwipsPerInch / (dpiY * ratio));
+    return m;
+}
+
+void QtPlatform::showScreenWindow(int id, const std::string&, int, int, bool) {
+    QScreen* s = screenOf(id);
+    const auto cover = s ? covers_.find(s) : covers_.end();
+    if (cover == covers_.end()) return;
+    cover->second->showDevicePixels();
+    cycles_[id] = s;
+}
+
+void QtPlatform::presentOn(int id, const Image& frame, std::span<const Rect> damage) {
+    const auto c = cycles_.find(id);
+    const auto cover = c != cycles_.end() ? covers_.find(c->second) : covers_.end();
+    if (cover != covers_.end()) cover->second->present(frame, damage);
+}
+
+std::pmr::memory_resource* QtPlatform::frameMemoryOn(int id) {
+    auto& memory = screenMemory_[id];
+    if (!memory) memory = std::make_unique<X11SharedFrameMemory>();
+    return memory.get();
+}
+
+void QtPlatform::frameWillChangeOn(int id) {
+    const auto c = cycles_.find(id);
+    const auto cover = c != cycles_.end() ? covers_.find(c->second) : covers_.end();
+    if (cover != covers_.end()) cover->second->frameWillChange();
+}
+
+// The session has let go of the cycle's frame: its memory can go too.
+void QtPlatform::screenWindowDone(int id) {
+    cycles_.erase(id);
+    screenMemory_.erase(id);
+}
+
+void QtPlatform::screenGone(QScreen* screen) {
+    const auto known = screenIds_.find(screen);
+    const bool primary = screen == saverScreen_;
+    if (eachScreen_ && (known != screenIds_.end() || primary)) {
+        const int id = primary ? 0 : known->second;
+        if (known != screenIds_.end()) cycles_.erase(known->second);
+        deliver([id](Session& s) { s.screenRemoved(id); });
+    }
+    covers_.erase(screen);
+    if (known != screenIds_.end()) screenIds_.erase(known);
+}
+
+std::optional<std::pair<int, QPointF>> QtPlatform::cycleAt(QPointF primaryPosition) const {
+    if (!eachScreen_ || cycles_.empty()) return std::nullopt;
+    const QPointF global = primaryPosition + QPointF(saverOrigin_);
+    for (const auto& [id, s] : cycles_) {
+        const QRectF g = s->geometry();
+        if (!g.contains(global)) continue;
+        const double ratio = s->devicePixelRatio() > 0 ? s->devicePixelRatio() : 1.0;
+        return std::make_pair(id, (global - g.topLeft()) * ratio);
+    }
+    return std::nullopt;
+}
+
+}  // namespace zp::qt

@@ -1,0 +1,88 @@
+"""A cycle on every monitor of an X server with RandR monitors: each monitor's pictures in
+its own pixels (one at twice the scale), staggered, the exit from any of them, and monitors
+plugged in and taken away while it runs."""
+
+import time
+
+from xharness import CENTRE_SIZE, COLOURS, DesktopCase, wait_until
+
+BLACK = (0, 0, 0)
+
+
+def centre(x, y, w, h):
+    """Where the centre picture lies on a monitor at (x, y) of w x h device pixels."""
+    return x + (w - CENTRE_SIZE[0]) // 2, y + (h - CENTRE_SIZE[1]) // 2, CENTRE_SIZE[0], CENTRE_SIZE[1]
+
+
+class EveryScreen(DesktopCase):
+    screen = (1440, 600)
+    # The primary one, one beside it, and one below that, at twice the scale.
+    MONITORS = (("LEFT", 1, 0, 0, 640, 480), ("RIGHT", 0, 640, 0, 400, 300), ("LOW", 0, 640, 300, 800, 300))
+    ENV = {"QT_SCREEN_SCALE_FACTORS": "LEFT=1;RIGHT=1;LOW=2"}
+
+    def setUp(self):
+        super().setUp()
+        for monitor in self.MONITORS:
+            self.xs.add_monitor(*monitor)
+
+    def run_each(self, args=("--screens", "each")):
+        p = self.start_saver(self.program_dir(), list(args), self.ENV)
+        wait_until(lambda: len(self.xs.windows("Form1")) >= 4, 5)
+        return p
+
+    def showing(self, box, colour):
+        return self.xs.colours(*box) == {colour}
+
+    def test_each_monitor_its_own_cycle_staggered(self):
+        self.xs.xdotool("mousemove", "1000", "550")  # rests on the lowest monitor
+        p = self.run_each()
+        boxes = [centre(0, 0, 640, 480), centre(640, 0, 400, 300), centre(640, 300, 800, 300)]
+        # Fast speed: the primary one's first picture at 1 s, the others 4 s over three apart.
+        shown = {}
+        deadline = time.monotonic() + 6
+        while len(shown) < 3 and time.monotonic() < deadline:
+            for n, box in enumerate(boxes):
+                if n not in shown and self.showing(box, COLOURS[0]):
+                    shown[n] = p.elapsed()
+            time.sleep(0.05)
+        self.screenshot("every-screen")
+        self.assertEqual(sorted(shown), [0, 1, 2], "a monitor never showed its picture")
+        self.assertLess(shown[0], shown[1])
+        self.assertLess(shown[1], shown[2])
+        # Each centred in its own pixels; the scaled one pixel for pixel, not enlarged.
+        x, y, w, h = boxes[2]
+        self.assertEqual(self.xs.colours(x - 2, y, 2, h) | self.xs.colours(x + w, y, 2, h), {BLACK})
+        self.assertEqual(self.xs.colours(640, 0, 400, 300) - {BLACK, COLOURS[0]}, set())
+        self.assertTrue(p.running())
+        self.assertFalse(self.xs.cursor_visible())
+        # A button over black on the lowest monitor ends all of them, the pointer shown once.
+        self.xs.xdotool("click", "1")
+        self.assertEnds(p)
+        self.assertTrue(wait_until(self.xs.cursor_visible))
+
+    def test_a_monitor_plugged_in_gets_its_cycle_one_taken_away_ends_its_own(self):
+        p = self.run_each()
+        left, right = centre(0, 0, 640, 480), centre(640, 0, 400, 300)
+        self.assertTrue(wait_until(lambda: self.showing(right, COLOURS[0]), 6))
+        self.xs.add_monitor("PLUGGED", 0, 0, 480, 640, 120)
+        self.assertTrue(wait_until(lambda: (0, 480, 640, 120) in {self.xs.geometry(w) for w in self.xs.windows("Form1")}))
+        plugged = centre(0, 480, 640, 120)
+        self.assertTrue(wait_until(lambda: self.showing(plugged, COLOURS[0]), 4), "the new monitor has no cycle")
+        self.assertTrue(self.showing(left, COLOURS[0]) and self.showing(right, COLOURS[0]),
+                        "the others started again")
+        self.xs.remove_monitor("RIGHT")
+        self.assertTrue(wait_until(lambda: (640, 0, 400, 300) not in
+                                   {self.xs.geometry(w) for w in self.xs.windows("Form1")}))
+        self.screenshot("every-screen-plugged")
+        self.assertTrue(self.showing(left, COLOURS[0]))
+        self.assertTrue(p.running())
+        self.xs.xdotool("key", "x")
+        self.assertEnds(p)
+
+    def test_primary_only_keeps_the_others_black(self):
+        p = self.run_each(("--screens", "primary"))
+        wait_until(lambda: p.elapsed() > 5.5, 7)
+        self.assertTrue(self.showing(centre(0, 0, 640, 480), COLOURS[0]))
+        self.assertEqual(self.xs.colours(640, 0, 800, 600), {BLACK})
+        self.xs.xdotool("key", "x")
+        self.assertEnds(p)
