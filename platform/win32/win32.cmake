@@ -90,8 +90,33 @@ add_custom_command(OUTPUT ${zp_setup}
   COMMENT "Making the setup program")
 add_custom_command(OUTPUT ${zp_portable_zip}
   COMMAND ${CMAKE_COMMAND} -DFROM=$<TARGET_FILE_DIR:z_palto_scr> -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
-          -DOUT=${zp_portable_zip} -P ${zp_installer_dir}/portable_zip.cmake
+          -DPOLICIES=${zp_win32_dir}/policies -DOUT=${zp_portable_zip} -P ${zp_installer_dir}/portable_zip.cmake
   DEPENDS z_palto_scr ${zp_bundled} ${zp_installer_dir}/portable_zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
+          ${zp_win32_dir}/policies/Z_Palto.admx ${zp_win32_dir}/policies/en-US/Z_Palto.adml
+          ${zp_win32_dir}/policies/ja-JP/Z_Palto.adml
   COMMENT "Zipping the portable copy")
-add_custom_target(z_palto_packages ALL DEPENDS ${zp_setup} ${zp_portable_zip})
+# The per-machine package, and for the upgrade test the same one a version later.
+find_program(ZP_WIXL wixl REQUIRED)
+set(zp_policies ${zp_win32_dir}/policies)
+set(zp_policy_files ${zp_policies}/Z_Palto.admx ${zp_policies}/en-US/Z_Palto.adml ${zp_policies}/ja-JP/Z_Palto.adml)
+set(zp_msi ${CMAKE_BINARY_DIR}/Z_Palto.msi)
+set(zp_next_msi ${CMAKE_BINARY_DIR}/tests/Z_Palto-next.msi)
+# wixl takes sources by paths relative to where it runs.
+file(RELATIVE_PATH zp_rel_license ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/LICENSE)
+file(RELATIVE_PATH zp_rel_policies ${CMAKE_BINARY_DIR} ${zp_policies})
+file(RELATIVE_PATH zp_rel_icon ${CMAKE_BINARY_DIR} ${zp_icon})
+foreach(package msi next_msi)
+  set(version 1.0.0)
+  if(package STREQUAL next_msi)
+    set(version 1.0.1)
+  endif()
+  add_custom_command(OUTPUT ${zp_${package}}
+    COMMAND ${ZP_WIXL} -a x64 -D Version=${version} -D BinDir=bin -D License=${zp_rel_license}
+            -D PolicyDir=${zp_rel_policies} -D Icon=${zp_rel_icon} -o ${zp_${package}} ${zp_installer_dir}/z_palto.wxs
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DEPENDS z_palto_scr ${zp_bundled} ${zp_icon} ${zp_policy_files} ${zp_installer_dir}/z_palto.wxs
+            ${CMAKE_SOURCE_DIR}/LICENSE
+    COMMENT "Making the per-machine package ${version}")
+endforeach()
+add_custom_target(z_palto_packages ALL DEPENDS ${zp_setup} ${zp_portable_zip} ${zp_msi} ${zp_next_msi})
 add_dependencies(z_palto_packages z_palto_data)

@@ -508,6 +508,7 @@ def test_installer(prefix, scr, *_):
     with Session(prefix, 'installer') as s:
         for args, where, location, short in cases:
             shutil.rmtree(user_settings, ignore_errors=True)
+            saver_before = (registry_values(s, DESKTOP_KEY) or {}).get('SCRNSAVE.EXE')
             check(ended_within(s.wine(setup, '/S', *args), 60), 'the setup program did not end')
             check(sorted(os.listdir(where)) == sorted(bundled + ['Uninstall.exe']),
                   'installed %s' % sorted(os.listdir(where)))
@@ -539,7 +540,8 @@ def test_installer(prefix, scr, *_):
             # It returns once it is done, so that a script may go on at once.
             check(not os.path.exists(where), 'the directory was still there when the uninstaller returned')
             check(registry_values(s, UNINSTALL_KEY) is None, 'the uninstall record stayed')
-            check('SCRNSAVE.EXE' not in (registry_values(s, DESKTOP_KEY) or {}), 'the screen saver setting stayed')
+            check((registry_values(s, DESKTOP_KEY) or {}).get('SCRNSAVE.EXE') == saver_before,
+                  'the screen saver setting did not go back to %r' % saver_before)
             check(not os.path.exists(user_settings), 'the user settings stayed')
 
         shutil.rmtree(os.path.join(home, 'SaverCollection'), ignore_errors=True)
@@ -547,7 +549,12 @@ def test_installer(prefix, scr, *_):
         # The portable copy: unzipped anywhere, it keeps its settings next to itself.
         zipfile.ZipFile(portable).extractall(os.path.join(s.dir, 'portable'))
         copy = os.path.join(s.dir, 'portable', 'Z_Palto', 'Z_PALTO.SCR')
-        check(sorted(os.listdir(os.path.dirname(copy))) == bundled, 'the zip holds %s' % os.listdir(os.path.dirname(copy)))
+        check(sorted(os.listdir(os.path.dirname(copy))) == sorted(bundled + ['PolicyDefinitions']),
+              'the zip holds %s' % os.listdir(os.path.dirname(copy)))
+        policies = os.path.join(os.path.dirname(copy), 'PolicyDefinitions')
+        check(all(os.path.exists(os.path.join(policies, *p)) for p in
+                  (['Z_Palto.admx'], ['en-US', 'Z_Palto.adml'], ['ja-JP', 'Z_Palto.adml'])),
+              'the zip lacks a policy template')
         with open(os.path.join(os.path.dirname(copy), 'Z_Palto.ini'), 'wb') as f:
             f.write(b'2 portable')
         ok_in_dialog(s, copy)
@@ -666,6 +673,78 @@ def test_installer_upgrade(prefix, scr, host, *_):
               'the records stayed after the last copy')
         check(not os.path.exists(user_settings), 'the settings stayed after the last copy')
         check(desktop() == (other, '0'), 'the screen saver setting changed: %s' % (desktop(),))
+
+
+def products(session):
+    """The machine's uninstall records named Z_Palto, as {key: {value: text}}."""
+    done = subprocess.run(['wine', 'reg', 'query', r'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall', '/s'],
+                          env=session.env(), capture_output=True)
+    found, key = {}, None
+    for line in done.stdout.decode('utf-8', 'replace').splitlines():
+        if line.startswith('HKEY_'):
+            key = line.strip()
+        elif line.strip() and key:
+            parts = line.split(None, 2)
+            if len(parts) == 3:
+                found.setdefault(key, {})[parts[0]] = parts[2].strip()
+    return {k: v for k, v in found.items() if v.get('DisplayName') == 'Z_Palto'}
+
+
+def test_msi(prefix, scr, host, *_):
+    """The per-machine package under Wine's msiexec: installed into Program Files for every
+    user without touching anyone's screen saver, upgraded by the next version (one record
+    left), repaired, and removed with nothing left behind."""
+    build = os.path.dirname(os.path.dirname(scr))
+    msi, next_msi = os.path.join(build, 'Z_Palto.msi'), os.path.join(build, 'tests', 'Z_Palto-next.msi')
+    program_files = os.path.join(prefix, 'drive_c', 'Program Files')
+    where = os.path.join(program_files, 'Z_Palto')
+    user_settings = user_settings_dir(prefix)
+    want = sorted(['Z_PALTO.SCR', 'Z_Palto.ini', 'Z_PaltoM.dat', 'LICENSE.txt', 'PolicyDefinitions'] +
+                  ['Z_Palto%d.dat' % n for n in range(7)])
+    other = r'C:\windows\system32\other.scr'
+
+    def msiexec(*args):
+        process = subprocess.Popen(['wine', 'msiexec', *args], env=s.env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        check(ended_within(process, 120), 'msiexec %s did not end' % ' '.join(args))
+        return process.returncode
+
+    with Session(prefix, 'msi') as s:
+        set_desktop(s, SCRNSAVE_EXE=other, ScreenSaveActive='0')
+        before = sorted(os.listdir(program_files))
+        check(msiexec('/i', windows_path(msi), '/qn') == 0, 'msiexec /i failed')
+        check(sorted(os.listdir(where)) == want, 'installed %s' % sorted(os.listdir(where)))
+        check(sorted(os.listdir(os.path.join(where, 'PolicyDefinitions'))) == ['Z_Palto.admx', 'en-US', 'ja-JP'],
+              'the policy templates are not all there')
+        records = products(s)
+        check([r.get('DisplayVersion') for r in records.values()] == ['1.0.0'], 'records: %s' % records)
+        values = registry_values(s, DESKTOP_KEY) or {}
+        check((values.get('SCRNSAVE.EXE'), values.get('ScreenSaveActive')) == (other, '0'),
+              'the package changed the screen saver: %s' % values)
+        # An installed copy keeps each user's settings in their profile.
+        shutil.rmtree(user_settings, ignore_errors=True)
+        s.xdotool('mousemove', '700', '550')
+        ok_in_dialog(s, os.path.join(where, 'Z_PALTO.SCR'))
+        check(os.path.exists(os.path.join(user_settings, 'Z_Palto.ini')), 'the installed copy kept no user settings')
+        shutil.rmtree(user_settings, ignore_errors=True)
+
+        check(msiexec('/i', windows_path(next_msi), '/qn') == 0, 'the upgrade failed')
+        records = products(s)
+        check([r.get('DisplayVersion') for r in records.values()] == ['1.0.1'], 'after the upgrade: %s' % records)
+        check(sorted(os.listdir(where)) == want, 'after the upgrade: %s' % sorted(os.listdir(where)))
+
+        for name in ('Z_PALTO.SCR', 'Z_Palto3.dat'):
+            os.remove(os.path.join(where, name))
+        # Repair as the maintenance run does it (Wine's msiexec has no working /f).
+        check(msiexec('/i', windows_path(next_msi), 'REINSTALL=ALL', 'REINSTALLMODE=omus', '/qn') == 0,
+              'the repair failed')
+        check(sorted(os.listdir(where)) == want, 'after the repair: %s' % sorted(os.listdir(where)))
+        check(open(os.path.join(where, 'Z_PALTO.SCR'), 'rb').read() == open(scr, 'rb').read(),
+              'the repair did not bring the saver back')
+
+        check(msiexec('/x', windows_path(next_msi), '/qn') == 0, 'msiexec /x failed')
+        check(sorted(os.listdir(program_files)) == before, 'left in Program Files: %s' % sorted(os.listdir(program_files)))
+        check(products(s) == {}, 'records left: %s' % products(s))
 
 
 # The dialog's controls in twips, by native id: left and top in the client area (the
@@ -855,7 +934,7 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone,
-         'installer-upgrade': test_installer_upgrade}
+         'installer-upgrade': test_installer_upgrade, 'msi': test_msi}
 
 
 def main(argv):
