@@ -25,7 +25,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageStat
 
 W, H = 6000, 4000
 SLOTS = [("centre slot", 864, 540, "whole"), ("cell", 648, 486, "fill")]
-RUNS = 5
+RUNS = 7
 MORE = 9  # pictures in the longer run
 
 
@@ -87,7 +87,7 @@ def reference(photo, w, h, fit):
 
 def main():
     bin_dir = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="zp-decode-bench-", dir=sys.argv[2] if len(sys.argv) > 2 else None)
+    work = os.path.abspath(tempfile.mkdtemp(prefix="zp-decode-bench-", dir=sys.argv[2] if len(sys.argv) > 2 else None))
     try:
         ours = os.path.join(bin_dir, "zp-bench-decode")
         photo_path = os.path.join(work, "photo.jpg")
@@ -106,14 +106,20 @@ def main():
             size = f"{w}x{h}"
             vips = ["vipsthumbnail", "-s", size] + (["-m", "centre"] if fit == "fill" else [])
             ours_cmd = [ours, photo_path, size, fit]
-            ours_one = statistics.median(timed(ours_cmd + ["1"]) for _ in range(RUNS))
-            ours_more = statistics.median(timed(ours_cmd + [str(MORE)]) for _ in range(RUNS))
-            ours_full = statistics.median(timed(ours_cmd + ["1", "--full"]) for _ in range(RUNS))
-            figures = {}
-            for label, env in (("1 thread", single), ("its default threads", None)):
-                one = statistics.median(timed(vips + [photo_path, "-o", "%s-vips.v"], env) for _ in range(RUNS))
-                more = statistics.median(timed(vips + copies + ["-o", "%s-vips.v"], env) for _ in range(RUNS))
-                figures[label] = (one, (more - one) / (MORE - 1))
+            # Round after round, each program in turn, so that a load on the machine falls on both.
+            times = {key: [] for key in ("ours", "ours more", "ours full", "v1", "v1 more", "vd", "vd more")}
+            for _ in range(RUNS):
+                times["ours"].append(timed(ours_cmd + ["1"]))
+                times["v1"].append(timed(vips + [photo_path, "-o", "%s-vips.v"], single))
+                times["vd"].append(timed(vips + [photo_path, "-o", "%s-vips.v"]))
+                times["ours more"].append(timed(ours_cmd + [str(MORE)]))
+                times["v1 more"].append(timed(vips + copies + ["-o", "%s-vips.v"], single))
+                times["vd more"].append(timed(vips + copies + ["-o", "%s-vips.v"]))
+                times["ours full"].append(timed(ours_cmd + ["1", "--full"]))
+            t = {key: statistics.median(values) for key, values in times.items()}
+            ours_one, ours_more, ours_full = t["ours"], t["ours more"], t["ours full"]
+            figures = {"1 thread": (t["v1"], (t["v1 more"] - t["v1"]) / (MORE - 1)),
+                       "its default threads": (t["vd"], (t["vd more"] - t["vd"]) / (MORE - 1))}
             ours_each = (ours_more - ours_one) / (MORE - 1)
             subprocess.run(ours_cmd + ["1", os.path.join(work, "ours.ppm")], check=True, stdout=subprocess.DEVNULL)
             subprocess.run(vips + [photo_path, "-o", os.path.join(work, "vips.png")], check=True, env=single)

@@ -12,6 +12,7 @@
 #include "startup/form1.h"
 #include "tests/reliability/picture_fixtures.h"
 #include "ui/image_loader.h"
+#include "ui/pictures/fitted_picture.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // a picture of a file that Qt gives up on (a GIF's whole screen, say).
     const zp::Image own = zp::decodeImage({data, size});
     checkImage(own);
+    // As a photograph from a folder: decoded for its box (reduced where the format allows,
+    // only whole), nothing or the picture at its size in the box.
+    for (const zp::PictureBox& box : {zp::PictureBox{64, 48, zp::BoxFit::Whole}, zp::PictureBox{40, 40, zp::BoxFit::Fill}}) {
+        const zp::Image fitted = zp::decodeFitted(zp::decodePicture, {data, size}, box);
+        checkImage(fitted);
+        FUZZ_CHECK(fitted.width <= box.width && fitted.height <= box.height);
+        FUZZ_CHECK(fitted.width == 0 || box.fit == zp::BoxFit::Whole || (fitted.width == 40 && fitted.height == 40));
+    }
     // Pictures near the size limit take a second or so each to lay out and draw; the tests
     // of hostile files run those. Here they would only slow the search down.
     auto pixels = [](const zp::Image& i) { return static_cast<int64_t>(i.width) * i.height; };

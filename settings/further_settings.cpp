@@ -125,7 +125,7 @@ SettingsContent ReadFurtherSettings(const SettingsFile& file) {
     // The file the speed comes from: the chosen one, else its fallback.
     const std::string& path = readFirstByte(file.path) || file.fallback.empty() ? file.path : file.fallback;
     if (!readFirstByte(path)) return {};
-    const auto bytes = readWholeFile(path, kMaxSettingsFileBytes);
+    const auto bytes = readWholeFileWithin(path, kMaxSettingsFileBytes, kSettingsReadWaitMs);
     if (!bytes) {
         std::fprintf(stderr, "z_palto: settings file %s: only its first character is read (larger than %lld bytes)\n",
                      path.c_str(), static_cast<long long>(kMaxSettingsFileBytes));

@@ -1,21 +1,61 @@
 #include "ui/files.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 
+#include "ui/off_thread.h"
 #include "ui/system_files.h"
 
 namespace zp {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Paths whose read took too long: not waited for again in this run.
+std::mutex slowMutex;
+std::set<std::string> slowPaths;
+
+bool knownSlow(const std::string& path) {
+    const std::lock_guard lock(slowMutex);
+    return slowPaths.count(path) != 0;
+}
+
+void tooSlow(const std::string& path) {
+    const std::lock_guard lock(slowMutex);
+    if (slowPaths.insert(path).second)
+        std::fprintf(stderr, "z_palto: reading %s takes too long; going on without it\n", path.c_str());
+}
+
+}  // namespace
+
 std::optional<char> readFirstByte(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(toPath(path), ec)) return std::nullopt;
-    std::ifstream in(toPath(path), std::ios::binary);
-    char c;
-    if (!in.get(c)) return std::nullopt;
-    return c;
+    if (knownSlow(path)) return std::nullopt;
+    const auto read = offThread<std::optional<char>>(kSettingsReadWaitMs, [path]() -> std::optional<char> {
+        std::error_code ec;
+        if (!fs::is_regular_file(toPath(path), ec)) return std::nullopt;
+        std::ifstream in(toPath(path), std::ios::binary);
+        char c;
+        if (!in.get(c)) return std::nullopt;
+        return c;
+    });
+    if (!read) tooSlow(path);
+    return read ? *read : std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> readWholeFileWithin(const std::string& path, int64_t maxBytes, int waitMs) {
+    using Bytes = std::optional<std::vector<uint8_t>>;
+    if (knownSlow(path)) return std::nullopt;
+    const auto read = offThread<Bytes>(waitMs, [path, maxBytes] { return readWholeFile(path, maxBytes); });
+    if (!read) tooSlow(path);
+    return read ? *read : std::nullopt;
+}
+
+std::string replaceFileContents(const std::string& path, std::string_view bytes) {
+    return *offThread<std::string>(-1, [path, text = std::string(bytes)] { return replaceFileContentsHere(path, text); });
 }
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64_t maxBytes) {

@@ -10,16 +10,25 @@ namespace zp {
 
 // Paths are UTF-8 text in the platform's own notation.
 
-// The first byte of a file; nothing when the file is missing, unreadable or empty.
+// How long the settings' reads may hold up the thread that asks: past it the file counts
+// as unreadable (the defaults apply) and one line on stderr says so.
+inline constexpr int kSettingsReadWaitMs = 300;
+
+// The first byte of a file; nothing when the file is missing, unreadable or empty, or when
+// reading it takes longer than kSettingsReadWaitMs.
 std::optional<char> readFirstByte(const std::string& path);
 
 // The whole file, if it is a regular file of at most maxBytes.
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64_t maxBytes);
+// The same, read on a thread of its own and waited for at most waitMs.
+std::optional<std::vector<uint8_t>> readWholeFileWithin(const std::string& path, int64_t maxBytes, int waitMs);
 
 // Replaces the file's content all at once: the bytes go to a new file in the same directory,
 // which is then renamed over the old one, so the old content stays whole if anything fails.
 // Only a regular file (or a name not yet taken) is replaced: a device, a FIFO or a socket
-// in its place is refused. Returns the reason on failure ("" on success).
+// in its place is refused. Returns the reason on failure ("" on success). The work runs on
+// a thread of its own, so a write that hangs (an fsync on a dead mount) keeps the caller
+// waiting but not from ending on a signal.
 std::string replaceFileContents(const std::string& path, std::string_view bytes);
 
 // The temporary files that replaceFileContents leaves beside `target` when the process is

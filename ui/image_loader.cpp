@@ -24,6 +24,17 @@ void tellLeftOut(const std::string& path, const std::string& reason) {
 constexpr const char* kUndecodable =
     "not a picture that can be decoded (PNG, BMP, JPEG or GIF, at most 16384 pixels a side and 32 megapixels)";
 
+// Why a file the decoder gave nothing for is no picture: a photograph format the system may
+// have no reader for is named, as a damaged file of it cannot be told from one it cannot read.
+std::string whyUndecoded(PictureFile& file) {
+    switch (pictureFormatOf(file)) {
+        case PictureFormat::Webp: return "a WebP file this system cannot decode (damaged, or no reader for WebP here)";
+        case PictureFormat::Heif: return "a HEIF file this system cannot decode (damaged, or no reader for HEIF here)";
+        case PictureFormat::Avif: return "an AVIF file this system cannot decode (damaged, or no reader for AVIF here)";
+        default: return kUndecodable;
+    }
+}
+
 // Why a file could not be opened for decoding.
 std::string whyUnopened(const std::string& path) {
     namespace fs = std::filesystem;
@@ -145,8 +156,7 @@ Picture loadPicture(const PictureDecoder& decoder, const std::string& path, Pict
         KeptPicture kept(budget, path, box);
         Picture p = decoder(*file, kept) ? kept.keep() : nullptr;
         if (!p && !kept.told())
-            tellLeftOut(path, !kept.refusal().empty() ? kept.refusal()
-                                                      : kUndecodable);
+            tellLeftOut(path, !kept.refusal().empty() ? kept.refusal() : whyUndecoded(*file));
         return p ? p : emptyPicture();
     } catch (const std::exception&) {
         // An allocation failed in the decoder: the picture is empty, the program goes on.

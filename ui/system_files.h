@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zp {
 
@@ -15,6 +16,9 @@ namespace zp {
 inline std::filesystem::path toPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
+
+// replaceFileContents (files.h) as each system does it, on the calling thread.
+std::string replaceFileContentsHere(const std::string& path, std::string_view bytes);
 
 // Makes one directory, readable by its owner alone; one that exists already is no failure.
 // Returns the reason on failure ("" on success), in the system's words.

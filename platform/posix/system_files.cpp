@@ -44,7 +44,7 @@ void syncDirectory(const fs::path& dir) {
 }
 }  // namespace
 
-std::string replaceFileContents(const std::string& path, std::string_view bytes) {
+std::string replaceFileContentsHere(const std::string& path, std::string_view bytes) {
     const fs::path target = followLinks(toPath(path));
     std::random_device rd;
     fs::path temp = target;

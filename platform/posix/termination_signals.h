@@ -21,6 +21,16 @@ public:
     // default action, as a process that did not handle it would end. Returns when none came.
     static void endByReceivedSignal();
 
+    // A signal ends the process within kForcedEndMs even when the event thread is stuck
+    // in a file operation (a settings file on a dead mount, an fsync that does not return)
+    // and never gets to it: a thread of its own then shuts the sockets given here (so the
+    // display server takes the windows away even while a stuck thread keeps the process)
+    // and ends the process by the signal.
+    static constexpr int kForcedEndMs = 800;
+    static void shutOnForcedEnd(int socket);
+    // The event loop has returned: what is left of ending takes no file operation.
+    static void eventLoopEnded();
+
 signals:
     void terminationRequested();
 

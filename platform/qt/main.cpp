@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
 #endif
     zp::qt::QtPlatform platform(std::move(parsed.commandLine), std::move(wayland));
     const int status = platform.run(zp::ProgramEvents());
+    zp::qt::TerminationSignals::eventLoopEnded();
     platform.closeDisplayConnections();
     // The windows are gone and the pointer is back. A termination signal now ends the
     // process by that very signal, as the sender expects.

@@ -79,6 +79,8 @@ int QtPlatform::run(const EventTable& program) {
     }
     TerminationSignals terminations;
     connect(&terminations, &TerminationSignals::terminationRequested, this, [this] { terminate(); });
+    if (xcb_connection_t* c = x11Connection()) TerminationSignals::shutOnForcedEnd(xcb_get_file_descriptor(c));
+    if (wayland_ && wayland_->display()) TerminationSignals::shutOnForcedEnd(wl_display_get_fd(wayland_->display()));
     session_ = std::make_unique<Session>(*this, program);
     session_->start();
     if (ended_) return exitStatus_;
@@ -208,11 +210,17 @@ void QtPlatform::picturesArrived() {
 
 void QtPlatform::showSaverWindow(const std::string& caption, int width, int height, bool stayOnTop) {
     if (saver_ || waylandSaver_) return;
+    // A termination signal that came during the start-up ends the program before anything
+    // reaches the screen (its report follows as soon as the start-up returns).
+    if (TerminationSignals::received()) return;
     caption_ = QString::fromStdString(caption);
     if (wayland_ && !embedded()) {
         const SaverWindow::Input in = saverInput();
         waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
             *wayland_, commandLine_.outputName, caption, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+        waylandSaver_->outputAdded = [this](int id) { deliver([id](Session& s) { s.screenAdded(id); }); };
+        waylandSaver_->outputRemoved = [this](int id) { deliver([id](Session& s) { s.screenRemoved(id); }); };
+        waylandSaver_->outputResized = [this](int id) { deliver([id](Session& s) { s.screenResized(id); }); };
         waylandSaver_->show();
         return;
     }
@@ -232,7 +240,7 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
     for (QScreen* s : QGuiApplication::screens()) coverScreen(s);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
         coverScreen(s);
-        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = idOf(s)](Session& ss) { ss.screenAdded(id); });
+        if (eachScreen_ && covers_.count(s) && !spansOthers(s)) deliver([id = screenIds_.idOf(s)](Session& ss) { ss.screenAdded(id); });
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* s) { screenGone(s); });
     saver_ = std::make_unique<SaverWindow>(saverInput(), QPoint(), caption_);
@@ -314,6 +322,7 @@ void QtPlatform::present(const Image& frame, std::span<const Rect> damage) {
 
 void QtPlatform::showDialog(const DialogDescription& description) {
     if (dialog_) return;
+    if (TerminationSignals::received()) return;  // as for the saver window
     SettingsDialog::Reports reports;
     reports.focused = [this](int id) { deliver([id](Session& s) { s.dialogFocused(id); }); };
     reports.clicked = [this](int id) { deliver([id](Session& s) { s.dialogClicked(id); }); };

@@ -19,6 +19,7 @@
 #include "platform/x11/shared_frame_memory.h"
 #include "ui/fitted_frame.h"
 #include "ui/platform.h"
+#include "ui/screen_ids.h"
 #include "ui/session.h"
 
 class QScreen;
@@ -99,8 +100,6 @@ private:
     bool embedded() const { return hostWindow_ != nullptr; }
     void hostResized(QSize size);
     void fitFrameToHost(int width, int height);
-    int idOf(QScreen* screen);
-    QScreen* screenOf(int id) const;
     bool spansOthers(const QScreen* screen) const;
     void screenGone(QScreen* screen);
     // Input reported in the primary window's pixels: with a cycle on each monitor, a
@@ -132,9 +131,8 @@ private:
     QScreen* saverScreen_ = nullptr;  // the primary monitor the saver window covers
     QPoint saverOrigin_;              // and its top-left corner, where input counts from
     bool eachScreen_ = false;            // the program asked for a cycle on every monitor
-    std::map<QScreen*, int> screenIds_;  // the other monitors, by the ids the session knows
+    ScreenIds<QScreen*> screenIds_;      // the other monitors, by the ids the session knows
     std::map<int, QScreen*> cycles_;     // those with a cycle of their own
-    int nextScreenId_ = 1;
     bool stayOnTop_ = false;
     QString caption_;  // the saver window's, as the program named it
     std::unique_ptr<SettingsDialog> dialog_;

@@ -1,4 +1,5 @@
-// A cycle on every monitor on X: the black window each other monitor gets is given that
+// A cycle on every monitor on X (on Wayland, WaylandSaver gives each output's surface its
+// cycle's frames): the black window each other monitor gets is given that
 // monitor's own frames, composed in its device pixels, and the input over it goes to its
 // cycle. A monitor that spans others (the one an X server keeps over its whole screen
 // beside the RandR monitors set on it) gets no window, so no picture straddles two.
@@ -9,18 +10,6 @@
 
 namespace zp::qt {
 
-int QtPlatform::idOf(QScreen* screen) {
-    const auto [it, added] = screenIds_.try_emplace(screen, nextScreenId_);
-    if (added) ++nextScreenId_;
-    return it->second;
-}
-
-QScreen* QtPlatform::screenOf(int id) const {
-    for (const auto& [screen, known] : screenIds_)
-        if (known == id) return screen;
-    return nullptr;
-}
-
 bool QtPlatform::spansOthers(const QScreen* screen) const {
     const QRect g = screen->geometry();
     for (const QScreen* other : QGuiApplication::screens())
@@ -30,7 +19,8 @@ bool QtPlatform::spansOthers(const QScreen* screen) const {
 
 // Asked once the primary monitor's cycle is shown, which means the program wants one on each.
 std::vector<int> QtPlatform::otherScreens() {
-    if (embedded() || waylandSaver_ || ended_) return {};
+    if (embedded() || ended_) return {};
+    if (waylandSaver_) return waylandSaver_->otherOutputs();
     eachScreen_ = true;
     std::vector<int> ids;
     for (QScreen* s : QGuiApplication::screens()) {
@@ -39,14 +29,19 @@ std::vector<int> QtPlatform::otherScreens() {
             covers_.erase(s);
             continue;
         }
-        ids.push_back(idOf(s));
+        ids.push_back(screenIds_.idOf(s));
     }
     return ids;
 }
 
 // In device pixels, so that the frame is put on the monitor pixel for pixel at any scale.
 ScreenMetrics QtPlatform::screenMetrics(int id) {
-    const QScreen* s = screenOf(id);
+    if (waylandSaver_) {
+        const auto [w, h] = waylandSaver_->devicePixels(id);
+        const float twips = static_cast<float>(kTwipsPerInch / (96.0 * waylandSaver_->scaleOf(id)));
+        return {std::max(1, w), std::max(1, h), twips, twips};
+    }
+    const QScreen* s = screenIds_.handleOf(id);
     if (!s) return screen();
     const double ratio = s->devicePixelRatio() > 0 ? s->devicePixelRatio() : 1.0;
     ScreenMetrics m;
@@ -60,7 +55,8 @@ ScreenMetrics QtPlatform::screenMetrics(int id) {
 }
 
 void QtPlatform::showScreenWindow(int id, const std::string&, int, int, bool) {
-    QScreen* s = screenOf(id);
+    if (waylandSaver_) return;  // the output's surface shows the first frame it is given
+    QScreen* s = screenIds_.handleOf(id);
     const auto cover = s ? covers_.find(s) : covers_.end();
     if (cover == covers_.end()) return;
     cover->second->showDevicePixels();
@@ -68,12 +64,18 @@ void QtPlatform::showScreenWindow(int id, const std::string&, int, int, bool) {
 }
 
 void QtPlatform::presentOn(int id, const Image& frame, std::span<const Rect> damage) {
+    if (waylandSaver_) {
+        waylandSaver_->presentOn(id, &frame, damage);
+        return;
+    }
     const auto c = cycles_.find(id);
     const auto cover = c != cycles_.end() ? covers_.find(c->second) : covers_.end();
     if (cover != covers_.end()) cover->second->present(frame, damage);
 }
 
+// On Wayland frames are copied into the surface's own buffers: the heap will do.
 std::pmr::memory_resource* QtPlatform::frameMemoryOn(int id) {
+    if (waylandSaver_) return nullptr;
     auto& memory = screenMemory_[id];
     if (!memory) memory = std::make_unique<X11SharedFrameMemory>();
     return memory.get();
@@ -87,23 +89,29 @@ void QtPlatform::frameWillChangeOn(int id) {
 
 // The session has let go of the cycle's frame: its memory can go too.
 void QtPlatform::screenWindowDone(int id) {
+    if (waylandSaver_) waylandSaver_->doneWith(id);
     cycles_.erase(id);
     screenMemory_.erase(id);
 }
 
 void QtPlatform::screenGone(QScreen* screen) {
-    const auto known = screenIds_.find(screen);
+    const bool known = screenIds_.known(screen);
     const bool primary = screen == saverScreen_;
-    if (eachScreen_ && (known != screenIds_.end() || primary)) {
-        const int id = primary ? 0 : known->second;
-        if (known != screenIds_.end()) cycles_.erase(known->second);
+    if (eachScreen_ && (known || primary)) {
+        const int id = primary ? 0 : screenIds_.idOf(screen);
+        if (known) cycles_.erase(id);
         deliver([id](Session& s) { s.screenRemoved(id); });
     }
     covers_.erase(screen);
-    if (known != screenIds_.end()) screenIds_.erase(known);
+    screenIds_.forget(screen);
 }
 
 std::optional<std::pair<int, QPointF>> QtPlatform::cycleAt(QPointF primaryPosition) const {
+    if (waylandSaver_) {
+        const auto at = waylandSaver_->cycleAt(static_cast<float>(primaryPosition.x()), static_cast<float>(primaryPosition.y()));
+        if (!at) return std::nullopt;
+        return std::make_pair(at->first, QPointF(at->second.first, at->second.second));
+    }
     if (!eachScreen_ || cycles_.empty()) return std::nullopt;
     const QPointF global = primaryPosition + QPointF(saverOrigin_);
     for (const auto& [id, s] : cycles_) {

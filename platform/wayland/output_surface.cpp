@@ -142,7 +142,8 @@ void OutputSurface::setScale(int scale120) {
     if (!configured_) return;
     const int bw = static_cast<int>((static_cast<int64_t>(width_) * scale120_ + 60) / 120);
     const int bh = static_cast<int>((static_cast<int64_t>(height_) * scale120_ + 60) / 120);
-    if (!buffers_[0] || buffers_[0]->width() != bw || buffers_[0]->height() != bh) {
+    const bool resize = !buffers_[0] || buffers_[0]->width() != bw || buffers_[0]->height() != bh;
+    if (resize) {
         for (auto& b : buffers_) {
             b = ShmBuffer::create(display_.shm(), bw, bh);
             if (b) b->released = [this] { commit(); };
@@ -156,6 +157,16 @@ void OutputSurface::setScale(int scale120) {
     }
     damageAll();
     commit();
+    if (resize && resized) resized();
+}
+
+std::pair<int, int> OutputSurface::bufferSize() const {
+    return buffers_[0] ? std::make_pair(buffers_[0]->width(), buffers_[0]->height()) : std::make_pair(0, 0);
+}
+
+void OutputSurface::showDevicePixels(const Image* frame) {
+    devicePixels_ = true;
+    show(frame);
 }
 
 void OutputSurface::show(const Image* frame) {
@@ -173,7 +184,7 @@ void OutputSurface::damageAll() {
 }
 
 Rect OutputSurface::toBuffer(const Rect& r) const {
-    return buffers_[0] ? toBufferRect(r, scale120_, buffers_[0]->width(), buffers_[0]->height()) : Rect{};
+    return buffers_[0] ? toBufferRect(r, frameScale120(), buffers_[0]->width(), buffers_[0]->height()) : Rect{};
 }
 
 void OutputSurface::present(std::span<const Rect> damage) {
@@ -206,7 +217,7 @@ void OutputSurface::commit() {
 }
 
 void OutputSurface::draw(ShmBuffer& b) {
-    for (const Rect& r : b.stale) drawScaled(b.row(0), b.width(), r, frame_, scale120_);
+    for (const Rect& r : b.stale) drawScaled(b.row(0), b.width(), r, frame_, frameScale120());
     b.stale.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/wayland/shm_buffer.h"
@@ -49,6 +50,12 @@ public:
 
     // Scale from logical to buffer pixels, in 120ths.
     int scale120() const { return scale120_; }
+    // The frames shown from now on come in buffer pixels (the output's own cycle, composed
+    // at its scale) and are copied as they are. `resized` says when the buffers change size.
+    void showDevicePixels(const Image* frame);
+    std::function<void()> resized;
+    // The buffers' size, device pixels; 0 x 0 until the compositor has configured the surface.
+    std::pair<int, int> bufferSize() const;
 
 private:
     void configure(uint32_t serial, int width, int height);
@@ -59,6 +66,7 @@ private:
     void draw(ShmBuffer& b);
     Rect toBuffer(const Rect& logical) const;
     bool fractional() const { return fractionalScale_ != nullptr && viewport_ != nullptr; }
+    int frameScale120() const { return devicePixels_ ? 120 : scale120_; }
 
     friend struct SurfaceListeners;
 
@@ -74,6 +82,7 @@ private:
     wl_callback* frameCallback_ = nullptr;
 
     const Image* frame_ = nullptr;
+    bool devicePixels_ = false;
     bool configured_ = false;
     int width_ = 0, height_ = 0;  // logical pixels
     int toplevelWidth_ = 0, toplevelHeight_ = 0;

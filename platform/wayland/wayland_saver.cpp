@@ -25,18 +25,98 @@ void WaylandSaver::show() {
 void WaylandSaver::cover(Output& output) {
     if (!shown_ || surfaces_.count(&output)) return;
     auto surface = std::make_unique<OutputSurface>(display_, output, title_, [this, o = &output] { surfaceClosed(o); });
-    if (!primary_) primary_ = &output;
+    if (!primary_ && !eachOutput_) primary_ = &output;
     surface->show(&output == primary_ ? frame_ : nullptr);
-    surfaces_[&output] = std::move(surface);
+    OutputSurface* s = surfaces_.emplace(&output, std::move(surface)).first->second.get();
+    if (!eachOutput_ || &output == primary_) return;
+    const int id = ids_.idOf(&output);
+    s->resized = [this, id] {
+        if (outputResized) outputResized(id);
+    };
+    if (outputAdded) outputAdded(id);
 }
 
+// With a cycle on every output the primary one's goes on, drawn nowhere, rather than take
+// another output's place.
 void WaylandSaver::drop(Output& output) {
     surfaces_.erase(&output);
-    if (primary_ == &output) {
+    const bool known = ids_.known(&output);
+    if (eachOutput_ && (known || primary_ == &output)) {
+        const int gone = known ? ids_.idOf(&output) : 0;
+        ids_.forget(&output);
+        if (primary_ == &output) primary_ = nullptr;
+        if (outputRemoved) outputRemoved(gone);
+    } else if (primary_ == &output) {
         primary_ = nullptr;
         choosePrimary();
     }
     display_.flush();
+}
+
+OutputSurface* WaylandSaver::surfaceOf(int id) const {
+    const auto it = surfaces_.find(ids_.handleOf(id));
+    return it == surfaces_.end() ? nullptr : it->second.get();
+}
+
+std::vector<int> WaylandSaver::otherOutputs() {
+    if (!shown_) return {};
+    if (!eachOutput_ && primary_) primaryX_ = primary_->x, primaryY_ = primary_->y;
+    eachOutput_ = true;
+    std::vector<int> ids;
+    for (Output* o : display_.outputs()) {
+        const auto s = surfaces_.find(o);
+        if (o == primary_ || s == surfaces_.end()) continue;
+        const int id = ids_.idOf(o);
+        s->second->resized = [this, id] {
+            if (outputResized) outputResized(id);
+        };
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::pair<int, int> WaylandSaver::devicePixels(int id) const {
+    if (const OutputSurface* s = surfaceOf(id); s && s->bufferSize().first > 0) return s->bufferSize();
+    const Output* o = ids_.handleOf(id);
+    if (!o) return {1, 1};
+    return {o->width * std::max(1, o->scale), o->height * std::max(1, o->scale)};
+}
+
+double WaylandSaver::scaleOf(int id) const {
+    if (const OutputSurface* s = surfaceOf(id); s && s->bufferSize().first > 0) return s->scale120() / 120.0;
+    const Output* o = ids_.handleOf(id);
+    return o ? std::max(1, o->scale) : 1.0;
+}
+
+void WaylandSaver::presentOn(int id, const Image* frame, std::span<const Rect> damage) {
+    OutputSurface* s = surfaceOf(id);
+    if (!s) return;
+    const Image*& shown = cycleFrames_[id];
+    if (frame != shown) {
+        shown = frame;
+        s->showDevicePixels(frame);
+    } else {
+        s->present(damage);
+    }
+}
+
+void WaylandSaver::doneWith(int id) {
+    cycleFrames_.erase(id);
+    if (OutputSurface* s = surfaceOf(id)) s->show(nullptr);
+}
+
+std::optional<std::pair<int, std::pair<float, float>>> WaylandSaver::cycleAt(float x, float y) const {
+    if (!eachOutput_) return std::nullopt;
+    const double gx = x + primaryX_, gy = y + primaryY_;
+    for (const auto& [output, id] : ids_.all()) {
+        if (!cycleFrames_.count(id)) continue;
+        if (gx < output->x || gy < output->y || gx >= output->x + output->width || gy >= output->y + output->height)
+            continue;
+        const double scale = scaleOf(id);
+        return std::make_pair(id, std::make_pair(static_cast<float>((gx - output->x) * scale),
+                                                 static_cast<float>((gy - output->y) * scale)));
+    }
+    return std::nullopt;
 }
 
 // The cycle goes on where it can be seen.
@@ -90,7 +170,8 @@ void WaylandSaver::hide() {
 std::optional<std::pair<int, int>> WaylandSaver::placement(wl_surface* surface) const {
     for (const auto& [output, s] : surfaces_) {
         if (s->surface() != surface) continue;
-        const int px = primary_ ? primary_->x : 0, py = primary_ ? primary_->y : 0;
+        const int px = eachOutput_ ? primaryX_ : primary_ ? primary_->x : 0;
+        const int py = eachOutput_ ? primaryY_ : primary_ ? primary_->y : 0;
         return std::make_pair(output->x - px, output->y - py);
     }
     return std::nullopt;

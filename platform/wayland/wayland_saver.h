@@ -2,13 +2,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/wayland/output_surface.h"
 #include "platform/wayland/wayland_input.h"
 #include "ui/geometry.h"
 #include "ui/image.h"
+#include "ui/screen_ids.h"
 
 namespace zp::wayland {
 
@@ -38,12 +42,27 @@ public:
     // Takes every surface off the screen at once.
     void hide();
 
+    // A cycle on every output: from the first call on, each output but the primary one
+    // has an id of its own (not 0) and shows that cycle's frames, composed in its buffer
+    // pixels, and input over it is reported for it. Outputs that come or go, and an
+    // output's buffers changing size, are told by id; the primary one going is 0.
+    std::vector<int> otherOutputs();
+    std::pair<int, int> devicePixels(int id) const;  // the surface's buffers, else the output's
+    double scaleOf(int id) const;
+    void presentOn(int id, const Image* frame, std::span<const Rect> damage);
+    void doneWith(int id);
+    // A position in the primary output's pixels over another output's cycle: that output's
+    // id and the position in its buffer pixels.
+    std::optional<std::pair<int, std::pair<float, float>>> cycleAt(float x, float y) const;
+    std::function<void(int)> outputAdded, outputRemoved, outputResized;
+
 private:
     void cover(Output& output);
     void drop(Output& output);
     void surfaceClosed(Output* output);
     void choosePrimary();
     std::optional<std::pair<int, int>> placement(wl_surface* surface) const;
+    OutputSurface* surfaceOf(int id) const;
 
     WaylandDisplay& display_;
     std::string outputName_;
@@ -54,6 +73,10 @@ private:
     Output* primary_ = nullptr;
     std::unique_ptr<WaylandInput> seat_;
     bool shown_ = false;
+    bool eachOutput_ = false;
+    ScreenIds<Output*> ids_;
+    std::map<int, const Image*> cycleFrames_;  // what each other output's cycle shows
+    int primaryX_ = 0, primaryY_ = 0;  // where the primary output lay when its cycle began
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for answers due after the end
 };
 

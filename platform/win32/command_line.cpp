@@ -96,6 +96,36 @@ std::optional<uint64_t> windowAfterSwitch(std::string_view rest) {
     return decimalHandle(trimmed(rest));
 }
 
+// Takes "--pictures DIR" or "/pictures DIR" out of the text: the folder, and the text without it.
+std::optional<std::string> takePictures(std::string& text) {
+    for (const std::string_view option : {"--pictures", "/pictures", "-pictures"}) {
+        size_t at = 0;
+        while ((at = text.find(option, at)) != std::string::npos) {
+            const size_t end = at + option.size();
+            if ((at > 0 && !isBlank(text[at - 1])) || end >= text.size() || !isBlank(text[end])) {
+                at = end;
+                continue;
+            }
+            size_t from = end;
+            while (from < text.size() && isBlank(text[from])) ++from;
+            std::string folder;
+            size_t to = from;
+            if (from < text.size() && text[from] == '"') {
+                const size_t close = text.find('"', from + 1);
+                to = close == std::string::npos ? text.size() : close + 1;
+                folder = text.substr(from + 1, (close == std::string::npos ? text.size() : close) - from - 1);
+            } else {
+                while (to < text.size() && !isBlank(text[to])) ++to;
+                folder = text.substr(from, to - from);
+            }
+            if (folder.empty()) return std::nullopt;
+            text.erase(at, to - at);
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view argumentText(std::string_view commandLine, std::span<const std::string> selfPaths) {
@@ -108,9 +138,15 @@ std::string_view argumentText(std::string_view commandLine, std::span<const std:
 }
 
 Request parseRequest(std::string_view text) {
-    const std::string_view args = trimmed(text);
+    std::string withoutPictures(text);
+    const std::optional<std::string> pictures = takePictures(withoutPictures);
+    const std::string_view args = trimmed(withoutPictures);
     Request request;
     request.sessionText = std::string(args);
+    if (pictures) {
+        request.pictures = *pictures;
+        if (args.empty()) return request;  // a folder alone runs the saver
+    }
     if (args.empty()) {
         request.mode = Request::Mode::Configure;
         request.sessionText = "/c";

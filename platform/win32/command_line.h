@@ -13,6 +13,7 @@ struct Request {
     Mode mode = Mode::Run;
     uint64_t window = 0;      // the owner (Configure) or parent (Preview) window; 0 for none
     std::string sessionText;  // the argument text the program's start-up sees
+    std::string pictures;     // --pictures DIR (or "xscreensaver"): a picture folder for this run
 };
 
 // A refused request ends with the status of a wrong command line.
@@ -29,7 +30,10 @@ std::string_view argumentText(std::string_view commandLine, std::span<const std:
 // and the start-up code sees them as "/c". So does an empty text: the shell's Configure verb
 // starts a saver with no arguments and expects its settings. "/p N" and "/l N" draw a
 // preview into window N; the same switches with no window, 0 or something else after them
-// are refused. Everything else runs the saver and reaches start-up as it stands.
+// are refused. Everything else runs the saver and reaches start-up as it stands. Before all
+// this, "--pictures DIR" (or "/pictures DIR"; DIR in quotes when it has blanks) anywhere in
+// the text names a picture folder for this run and is taken out of it; what is left decides
+// the mode as above, and nothing left runs the saver.
 Request parseRequest(std::string_view argumentText);
 
 }  // namespace zp::win32

@@ -59,6 +59,13 @@ int orientationInTiff(std::span<const uint8_t> tiff) {
 
 }  // namespace
 
+int exifBlockOrientation(std::span<const uint8_t> block) {
+    static constexpr uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (block.size() >= sizeof(kExif) && std::equal(kExif, kExif + sizeof(kExif), block.begin()))
+        block = block.subspan(sizeof(kExif));
+    return orientationInTiff(block);
+}
+
 int exifOrientation(std::span<const uint8_t> head) {
     if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8) return 0;  // no JPEG start
     size_t at = 2;

@@ -42,7 +42,7 @@ std::string lastWindowsError() { return windowsReason(GetLastError()); }
 
 }  // namespace
 
-std::string replaceFileContents(const std::string& path, std::string_view bytes) {
+std::string replaceFileContentsHere(const std::string& path, std::string_view bytes) {
     const fs::path target = toPath(path);
     std::random_device rd;
     fs::path temp = target;

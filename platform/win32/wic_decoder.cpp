@@ -96,9 +96,20 @@ private:
     bool joined_;
 };
 
-bool knownFormat(const GUID& f) {
-    return f == GUID_ContainerFormatPng || f == GUID_ContainerFormatBmp || f == GUID_ContainerFormatJpeg ||
-           f == GUID_ContainerFormatGif;
+// Whether the reader the system chose is for the format the file's first bytes name. AVIF
+// has no container of its own in every system's headers: any reader that takes it will do.
+bool readerFits(const GUID& f, PictureFormat format) {
+    switch (format) {
+        case PictureFormat::Png: return f == GUID_ContainerFormatPng;
+        case PictureFormat::Bmp: return f == GUID_ContainerFormatBmp;
+        case PictureFormat::Jpeg: return f == GUID_ContainerFormatJpeg;
+        case PictureFormat::Gif: return f == GUID_ContainerFormatGif;
+        case PictureFormat::Webp: return f == GUID_ContainerFormatWebp;
+        case PictureFormat::Heif: return f == GUID_ContainerFormatHeif;
+        case PictureFormat::Avif: return true;
+        case PictureFormat::None: break;
+    }
+    return false;
 }
 
 // Straight BGRA to an opaque pixel over black.
@@ -110,24 +121,54 @@ uint32_t flattened(uint32_t bgra) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// How a JPEG's camera asks for it to be turned (its EXIF orientation, 1 to 8), from the
-// frame's metadata, or else (the metadata readers of some systems do not know JPEG's) from
-// the file's own EXIF block; 1, as it lies, when neither says.
-int orientationOf(IWICBitmapFrameDecode* frame, PictureFile& file) {
+// The EXIF orientation a metadata query names (1 to 8), or 0.
+int orientationByQuery(IWICBitmapFrameDecode* frame, const wchar_t* query) {
     int orientation = 0;
     Com<IWICMetadataQueryReader> reader;
     if (SUCCEEDED(frame->GetMetadataQueryReader(reader.out()))) {
         PROPVARIANT value;
         PropVariantInit(&value);
-        if (SUCCEEDED(reader->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)) && value.vt == VT_UI2 &&
-            value.uiVal >= 1 && value.uiVal <= 8)
+        if (SUCCEEDED(reader->GetMetadataByName(query, &value)) && value.vt == VT_UI2 && value.uiVal >= 1 &&
+            value.uiVal <= 8)
             orientation = value.uiVal;
         PropVariantClear(&value);
     }
-    if (orientation == 0) {
-        std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(file.size(), kExifHeadBytes)));
-        head.resize(file.readAt(0, head.data(), head.size()));
-        orientation = exifOrientation(head);
+    return orientation;
+}
+
+// A WebP's EXIF chunk, found by walking the file's chunks: its orientation, or 0.
+int webpOrientation(PictureFile& file) {
+    int64_t at = 12;  // after "RIFF", the size and "WEBP"
+    for (int chunks = 0; chunks < 64 && at + 8 <= file.size(); ++chunks) {
+        uint8_t head[8];
+        if (file.readAt(at, head, 8) != 8) return 0;
+        const uint32_t size = head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
+        if (std::equal(head, head + 4, "EXIF")) {
+            const auto body = file.read(at + 8, std::min<uint32_t>(size, 64 * 1024));
+            return body ? exifBlockOrientation(*body) : 0;
+        }
+        at += 8 + static_cast<int64_t>(size) + (size & 1);
+    }
+    return 0;
+}
+
+// How the camera asks for the picture to be turned (its EXIF orientation, 1 to 8): a JPEG's
+// from the frame's metadata, or else (the metadata readers of some systems do not know
+// JPEG's) from the file's own EXIF block; a WebP's from its EXIF chunk; a HEIF's or AVIF's
+// from the property the system's reader gives for it. 1, as it lies, when nothing says.
+int orientationOf(IWICBitmapFrameDecode* frame, PictureFile& file, PictureFormat format) {
+    int orientation = 0;
+    if (format == PictureFormat::Jpeg) {
+        orientation = orientationByQuery(frame, L"/app1/ifd/{ushort=274}");
+        if (orientation == 0) {
+            std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(file.size(), kExifHeadBytes)));
+            head.resize(file.readAt(0, head.data(), head.size()));
+            orientation = exifOrientation(head);
+        }
+    } else if (format == PictureFormat::Webp) {
+        orientation = webpOrientation(file);
+    } else if (format == PictureFormat::Heif || format == PictureFormat::Avif) {
+        orientation = orientationByQuery(frame, L"System.Photo.Orientation");
     }
     return orientation == 0 ? 1 : orientation;
 }
@@ -159,6 +200,8 @@ void copyTurned(const uint32_t* from, int w, int h, int orientation, uint32_t* i
 
 bool decodePictureWithWic(PictureFile& file, PictureSink& sink) {
     if (file.size() <= 0 || file.size() > kMaxImageFileBytes) return false;
+    const PictureFormat format = pictureFormatOf(file);
+    if (format == PictureFormat::None) return false;
     const ComScope com;
     FileStream stream(file);
 
@@ -170,7 +213,7 @@ bool decodePictureWithWic(PictureFile& file, PictureSink& sink) {
     if (FAILED(factory->CreateDecoderFromStream(&stream, nullptr, WICDecodeMetadataCacheOnDemand, decoder.out())))
         return false;
     GUID container{};
-    if (FAILED(decoder->GetContainerFormat(&container)) || !knownFormat(container)) return false;
+    if (FAILED(decoder->GetContainerFormat(&container)) || !readerFits(container, format)) return false;
 
     Com<IWICBitmapFrameDecode> frame;
     UINT w = 0, h = 0;
@@ -183,7 +226,7 @@ bool decodePictureWithWic(PictureFile& file, PictureSink& sink) {
                                      0.0, WICBitmapPaletteTypeCustom)))
         return false;
 
-    const int orientation = container == GUID_ContainerFormatJpeg ? orientationOf(frame.get(), file) : 1;
+    const int orientation = orientationOf(frame.get(), file, format);
     const bool across = orientation >= 5;
     uint32_t* into = sink.pixelsFor(static_cast<int>(across ? h : w), static_cast<int>(across ? w : h));
     if (!into) return false;

@@ -71,6 +71,10 @@ zp_test_program(take_foreground)          # takes the foreground from the saver
 zp_test_program(read_message shell32)     # reads the text of a message box
 zp_test_program(dpi_change shell32)       # moves a window to another DPI, as the system does
 zp_test_program(hold_file shell32)        # holds a file as a running program holds its own
+# decodes picture files as the saver does, for the tests to read back
+zp_test_program(wic_decode zp_forms windowscodecs ole32 uuid)
+target_sources(zp_wic_decode PRIVATE ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/exif_orientation.cpp)
+zp_include_root(zp_wic_decode PRIVATE platform/win32)
 
 # What a user downloads: the setup program (a per-user install) and the portable copy.
 find_program(ZP_MAKENSIS makensis REQUIRED)

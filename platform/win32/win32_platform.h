@@ -26,6 +26,7 @@ public:
     void wakeAt(int64_t ms) override { wake_ = ms; }
     int frameInterval() override;
     std::string argumentText() override { return request_.sessionText; }
+    std::string picturesForThisRun() override { return request_.pictures; }
     std::string programDirectory() override;
     SettingsSource settingsSource() override;
     int runningCopies() override;

@@ -47,6 +47,7 @@ class DebianPackage(unittest.TestCase):
         for lib in ("libqt6core6", "libqt6gui6", "libqt6widgets6"):
             self.assertTrue(any(d.startswith(lib) for d in depends), depends)
         self.assertIn("qt6-image-formats-plugins", depends)
+        self.assertIn("qt6-wayland", depends, "Qt's Wayland platform: the dialog on a Wayland desktop")
         self.assertIn("fonts-ipafont-gothic | fonts-noto-cjk", depends)
         files = run("dpkg-deb", "-c", self.deb).stdout
         for path in ("./usr/bin/z_palto", "./usr/share/xscreensaver/config/z_palto.xml",
@@ -55,6 +56,30 @@ class DebianPackage(unittest.TestCase):
                      "./usr/share/icons/hicolor/256x256/apps/z_palto.png"):
             self.assertIn(path, files)
         self.assertIn("./usr/libexec/xscreensaver/z_palto -> ../../bin/z_palto", files)
+
+    def member(self, path):
+        out = subprocess.run(f"dpkg-deb --fsys-tarfile {self.deb} | tar -xOf - {path}", shell=True,
+                             stdout=subprocess.PIPE, text=True)
+        self.assertEqual(out.returncode, 0, path)
+        return out.stdout
+
+    def test_the_licence_where_each_reader_looks(self):
+        # Debian's machine-readable copyright: the format, every file covered, the licence
+        # text given in full.
+        copyright = self.member("./usr/share/doc/z-palto/copyright")
+        paragraphs = [dict(re.findall(r"^([\w-]+):[ \t]*(.*)$", p, re.M)) for p in copyright.split("\n\n")]
+        self.assertEqual(paragraphs[0]["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = [p for p in paragraphs if "Files" in p]
+        self.assertEqual([(p["Files"], p["Copyright"], p["License"]) for p in files],
+                         [("*", "2026 the Z_Palto developers", "Expat")])
+        self.assertIn("Permission is hereby granted, free of charge", copyright)
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read()
+        self.assertTrue(licence.startswith("MIT License\n\nCopyright (c) 2026 the Z_Palto developers\n"), licence[:80])
+        # The software centre's: AppStream's licence, home and developer.
+        metainfo = self.member("./usr/share/metainfo/org.z_palto.z_palto.metainfo.xml")
+        for element in ("<project_license>MIT</project_license>", '<url type="homepage">', "<developer_name>"):
+            self.assertIn(element, metainfo)
 
     def test_install_run_and_remove_leave_nothing(self):
         if os.geteuid() != 0 or not shutil.which("apt-get"):
@@ -71,7 +96,7 @@ class DebianPackage(unittest.TestCase):
                 self.assertEqual(out.returncode, 0, out.stdout)
                 listed = run("dpkg-query", "-L", "z-palto").stdout.split()
                 version = run("/usr/bin/z_palto", "--version")
-                self.assertEqual(version.stdout, f"z_palto {self.version}\n")
+                self.assertEqual(version.stdout.splitlines()[0], f"z_palto {self.version}")
                 self.assertEqual(os.path.realpath("/usr/libexec/xscreensaver/z_palto"), "/usr/bin/z_palto")
                 self.check_the_settings_panel_previews_it()
             finally:

@@ -4,6 +4,7 @@
 // desktop's; and files cut short or damaged, which give no picture at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "platform/codecs/picture_codecs.h"
 #include "platform/codecs/picture_encoders.h"
 #include "tests/pictures/photo_fixtures.h"
+#include "tests/fixture.h"
+#include "ui/image_loader.h"
 #include "ui/pictures/fitted_picture.h"
 #include "ui/pictures/resample.h"
 
@@ -168,6 +171,80 @@ TEST(PhotoFormats, FilesCutShortOrDamagedGiveNoPhotograph) {
                 EXPECT_EQ(decodeFitted(decoder, bytes, {32, 32, BoxFit::Whole}).width, 0);
             }
         }
+    }
+}
+
+}  // namespace zp::test
+
+namespace zp::test {
+
+// A HEIF with a thumbnail: for a box the thumbnail covers, the thumbnail is decoded; for a
+// larger box, the picture itself.
+TEST(PhotoFormats, HeifThumbnailsStandInWhereLargeEnough) {
+    struct Recording final : PictureSink {
+        PictureBox wanted;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        PictureBox box() const override { return wanted; }
+        uint32_t* pixelsFor(int w, int h) override {
+            width = w;
+            height = h;
+            pixels.resize(static_cast<size_t>(w) * h);
+            return pixels.data();
+        }
+    };
+    const Stored stored = quarters(256, 160);
+    const Bytes heif = encodeHeifPhoto(stored.pixels, stored.w, stored.h, 1, 64);
+    ASSERT_FALSE(heif.empty());
+    struct Case {
+        PictureBox box;
+        int wantW, wantH;
+    };
+    for (const Case& c : {Case{{48, 48, BoxFit::Whole}, 64, 40}, Case{{40, 40, BoxFit::Fill}, 64, 40},
+                          Case{{100, 100, BoxFit::Whole}, 256, 160}, Case{{}, 256, 160}}) {
+        SCOPED_TRACE(std::to_string(c.box.width) + " x " + std::to_string(c.box.height));
+        Recording sink;
+        sink.wanted = c.box;
+        const auto file = memoryPictureFile(heif);
+        ASSERT_TRUE(decodePicture(*file, sink));
+        EXPECT_EQ(sink.width, c.wantW);
+        EXPECT_EQ(sink.height, c.wantH);
+    }
+    expectShown(decodeFitted(decodePicture, heif, {48, 48, BoxFit::Whole}), stored, 1);
+}
+
+}  // namespace zp::test
+
+namespace zp::test {
+
+// A photograph the decoder gives nothing for is left out with one line that names its
+// format where the system may lack a reader for it (as under Wine), and the classic
+// reason otherwise.
+TEST(PhotoFormats, UndecodedPhotographsAreToldByFormat) {
+    const Stored stored = quarters(64, 40);
+    TempDir dir;
+    struct Case {
+        const char* format;
+        Bytes whole;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"WebP", encodeWebpPhoto(stored.pixels, 64, 40, 1), "a WebP file this system cannot decode"},
+        {"HEIF", encodeHeifPhoto(stored.pixels, 64, 40, 1), "a HEIF file this system cannot decode"},
+        {"AVIF", encodeAvifPhoto(stored.pixels, 64, 40, 1), "an AVIF file this system cannot decode"},
+        {"JPEG", jpegWithOrientation(stored, 1), "not a picture that can be decoded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string path = (dir / c.format).string();
+        writePictureFile(path, Bytes(c.whole.begin(), c.whole.begin() + static_cast<std::ptrdiff_t>(c.whole.size() / 2)));
+        PictureBudget budget;
+        ::testing::internal::CaptureStderr();
+        const Picture p = loadPicture(decodePicture, path, budget, {32, 32, BoxFit::Whole});
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p->width, 0);
+        EXPECT_EQ(told.rfind("z_palto: picture " + path + " left out: " + c.told, 0), 0u) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
     }
 }
 

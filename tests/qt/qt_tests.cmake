@@ -43,8 +43,10 @@ if(zp_have_qt_tools)
     test_install.InstallTree
     test_install.PerUserSettings
     test_xscreensaver.Daemon
+    test_xscreensaver.Described
     test_xscreensaver.Listed
-    test_environment.WindowIcon)
+    test_environment.WindowIcon
+    test_pictures.FolderOnScreen)
   set(zp_qt_have_icon 0)
   if(ZP_QT_HAVE_ICON)
     set(zp_qt_have_icon 1)
@@ -57,6 +59,7 @@ if(zp_have_qt_tools)
   endforeach()
   # These need root (a user made for the test): without it they show as skipped.
   set_tests_properties(qt.test_install.PerUserSettings qt.test_xscreensaver.Daemon qt.test_xscreensaver.Listed
+    qt.test_xscreensaver.Described
     PROPERTIES SKIP_REGULAR_EXPRESSION "skipped '")
   # Installing from the build tree rewrites its manifest: one at a time.
   set_tests_properties(qt.test_environment.Installed qt.test_install.InstallTree qt.test_install.PerUserSettings

@@ -27,6 +27,7 @@ class Options(DesktopCase):
         (["/s"], "/s"), (["/c:123"], "/c:123"), (["c"], "'c'"), (["/c", "x"], "'x'"), (["/c", ""], "''"),
         (["/c "], "'/c '"), (["/c", "-C"], "more than once"), (["-c", "-c"], "more than once"),
         (["--wayland", "--x11"], "exclude"), (["--output"], "output"), (["--output", ""], "output"),
+        (["--pictures"], "pictures"), (["--pictures", ""], "pictures"),
         (["--add-to-xscreensaver", "--speed", "1"], "no other"), (["/c", "--add-to-xscreensaver"], "no other"),
         (["--screens", "all"], "'all'"), (["--screens", "Each"], "'Each'"), (["--screens"], "screens"),
     ]

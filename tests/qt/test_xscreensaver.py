@@ -130,8 +130,8 @@ CONFIG = "/usr/share/xscreensaver/config"  # where xscreensaver-settings reads t
 LIST_ROW, MODE_MENU, ONLY_ONE = (150, 300), (208, 116), (150, 90)
 
 
-class Listed(XScreenSaverCase):
-    """A new user, no ~/.xscreensaver yet: one command puts the saver in the daemon's list."""
+class SettingsProgram(XScreenSaverCase):
+    """xscreensaver-settings as the user, reading the saver's description."""
 
     screen = (1100, 680)
     tools = XScreenSaverCase.tools + ("xscreensaver-settings", "unshare")
@@ -214,6 +214,10 @@ class Listed(XScreenSaverCase):
         return (entries, int(found["selected"].group(1)) if found["selected"] else None,
                 found["mode"].group(1) if found["mode"] else None)
 
+
+class Listed(SettingsProgram):
+    """A new user, no ~/.xscreensaver yet: one command puts the saver in the daemon's list."""
+
     def test_one_command_and_it_is_listed_previewed_chosen_and_run(self):
         daemon = self.start_daemon()
         # Before: the new user has no file, and the list has no Z_Palto to find.
@@ -281,6 +285,75 @@ class Listed(XScreenSaverCase):
         self.assertEqual(out.returncode, 1)
         self.assertEqual(out.stdout, f"z_palto: cannot write {self.xss}: Permission denied\n")
         self.assertFalse(os.path.exists(self.xss))
+
+
+# The saver's own settings window of xscreensaver-settings 6.06, which a bare X server puts
+# beyond the screen's right edge: moved to SETTINGS_AT, its controls are at these places.
+SETTINGS_BUTTON, SETTINGS_AT = (862, 540), (600, 40)
+PICTURES_MENU, FOLDER_ENTRY, SCREENS_MENU, SAVE = (774, 143), (800, 185), (774, 227), (959, 603)
+
+
+class Described(SettingsProgram):
+    """The saver's options as xscreensaver-settings shows them from its description: the
+    pictures (XScreenSaver's own image folder, or a folder typed or browsed for) and the
+    screens, saved into the command the daemon runs."""
+
+    def setUp(self):
+        super().setUp()
+        with open(self.xss, "w") as f:
+            f.write(SETTINGS.format(program=os.path.join(self.prog, "z_palto")))
+        os.chown(self.xss, self.user.uid, self.user.gid)
+
+    def click(self, at):
+        self.xs.xdotool("mousemove", *map(str, at))
+        time.sleep(0.2)
+        self.xs.xdotool("click", "1")
+        time.sleep(0.8)
+
+    def command(self):
+        """The saver's entry in the programs list, its words."""
+        return next(e for e in self.listed()[0] if e.startswith('"Z_Palto"')).split()[1:]
+
+    def test_the_options_are_shown_saved_and_passed(self):
+        photos = os.path.join(self.user.home, "photos")
+        os.mkdir(photos)
+        daemon = self.start_daemon()
+        settings = self.settings_program()
+        self.click(SETTINGS_BUTTON)
+        title = "XScreenSaver: Z_Palto Settings"
+        self.assertTrue(wait_until(lambda: len(self.xs.windows(title, classname="xscreensaver-settings")) == 2, 5),
+                        "the saver's settings did not open")
+        time.sleep(0.5)
+        window = max(self.xs.windows(title, classname="xscreensaver-settings"),
+                     key=lambda w: self.xs.geometry(w)[0])
+        self.xs.xdotool("windowmove", str(window), *map(str, SETTINGS_AT))
+        self.xs.xdotool("windowfocus", str(window))
+        time.sleep(0.5)
+        # The second pictures choice, a folder typed in, and every screen.
+        self.click(PICTURES_MENU)
+        self.xs.xdotool("key", "Down", "Return")
+        time.sleep(0.3)
+        self.click(FOLDER_ENTRY)
+        self.xs.xdotool("type", photos)
+        time.sleep(0.3)
+        self.click(SCREENS_MENU)
+        self.xs.xdotool("key", "Down", "Return")
+        time.sleep(0.3)
+        self.screenshot("xscreensaver-settings-pictures", crop=(SETTINGS_AT[0], SETTINGS_AT[1],
+                                                                 SETTINGS_AT[0] + 417, SETTINGS_AT[1] + 583))
+        self.click(SAVE)
+        self.end_settings(settings)
+        # The folder comes after XScreenSaver's own, so the saver takes the folder.
+        expected = [os.path.join(self.prog, "z_palto"), "--root", "--pictures", "xscreensaver", "--pictures", photos,
+                    "--screens", "each"]
+        self.assertTrue(wait_until(lambda: self.command() == expected, 5), f"saved as {self.command()}")
+        # The daemon runs it so.
+        self.assertEqual(self.as_user("xscreensaver-command", "-activate").returncode, 0)
+        self.assertTrue(wait_until(self.saver_pids, 10), "the daemon started no saver")
+        with open(f"/proc/{self.saver_pids()[0]}/cmdline") as f:
+            self.assertEqual(f.read().split("\0")[1:-1], expected[1:])
+        self.as_user("xscreensaver-command", "-exit")
+        daemon.wait(10)
 
 
 if __name__ == "__main__":

@@ -281,6 +281,60 @@ class Faults(unittest.TestCase):
                 self.assertLess(time.monotonic() - start, 1.0)
                 self.assertEqual(x.windows(), [], "a saver window stayed on the screen")
 
+    # A stalled home directory: the settings file's open made to wait (tests/reliability/
+    # slow_files.cpp), or every fsync. The saver or the dialog comes up without the file (the
+    # defaults) rather than wait, a termination signal ends the program within a second in
+    # either mode whatever file operation is pending, and one that comes during the
+    # start-up ends it before anything reaches the screen.
+    SETTINGS_STALLED = [
+        # name, arguments, open held (ms), fsync held (ms), OK pressed, shown before the signal
+        ("saver, open held 30 s", [], 30000, 0, False, True),
+        ("dialog, open held 30 s", ["/c"], 30000, 0, False, True),
+        ("saver, signal during a start-up slowed by 0.1 s an open", [], 100, 0, False, False),
+        ("dialog, OK with an fsync held 8 s", ["/c"], 0, 8000, True, True),
+    ]
+
+    def test_a_stalled_settings_file_holds_neither_the_screen_nor_a_signal(self):
+        shim = os.path.join(BIN, "libzp-slow-files.so")
+        if not os.path.exists(shim):
+            self.skipTest("the slow-files library is not built")
+        for name, args, open_ms, fsync_ms, press_ok, shown in self.SETTINGS_STALLED:
+            with self.subTest(name), contextlib.ExitStack() as done:
+                x = Xvfb(640, 480)
+                done.callback(x.close)
+                s = Saver(PROGRAM, self.pictures(small_set), x.display, args=args)
+                done.callback(s.stop)
+                ini = os.path.join(s.dir, "Z_Palto.ini")
+                with open(ini, "rb") as f:
+                    before = f.read()
+                s.env.update(LD_PRELOAD=shim, ZP_SLOW_PATH=ini, ZP_SLOW_OPEN_MS=str(open_ms),
+                             ZP_SLOW_FSYNC_MS=str(fsync_ms))
+                s.start()
+                s.wait_for("start")  # the settings are read next
+                if shown:
+                    self.assertTrue(wait_until(x.windows, 3), "nothing came up while the file was held")
+                if press_ok:
+                    # The dialog's OK, at its place on the screen (96 dpi, no window manager).
+                    x.xdotool("mousemove", "621", "251", "click", "1", check=True)
+                    time.sleep(0.5)
+                self.assertIsNone(s.proc.poll(), "it ended by itself")
+                self.assertEqual(bool(x.windows()), shown)
+                start = time.monotonic()
+                s.proc.send_signal(signal.SIGTERM)
+                while s.proc.poll() is None and time.monotonic() - start < 5:
+                    if not shown and x.windows():
+                        self.fail("a window came up after the signal")
+                    time.sleep(0.005)
+                self.assertLess(time.monotonic() - start, 1.0, "SIGTERM did not end it within a second")
+                self.assertEqual(s.proc.returncode, -signal.SIGTERM)
+                self.assertEqual(x.windows(), [])
+                events = [t[1] for t in s.trace()]
+                if not shown:
+                    self.assertNotIn("shown", events, "a frame reached the screen after the signal")
+                    self.assertEqual(events[-1], "exit", "it did not end through its clean-up")
+                with open(ini, "rb") as f:
+                    self.assertEqual(f.read(), before, "the settings file changed")
+
     # Finding 7: a hard limit below what the program needs: one line, status 1, no window.
     def test_too_few_descriptors_end_it_before_any_window(self):
         pictures = self.pictures(small_set)

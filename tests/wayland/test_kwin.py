@@ -3,13 +3,12 @@ ordinary window on every output, the pictures on the first; a key, a movement, a
 the wheel ends it, a movement of nothing does not; SIGTERM ends it cleanly; and the
 swayidle recipe of docs/linux.md starts it on idle, as on sway."""
 
-import os
 import shutil
 import signal
 import time
 
 import test_sway  # the module, so that its cases are not run once more here
-from kwinharness import KWinCase
+from compositors import KWinCase
 from swayharness import BLACK, CENTRE_SIZE, COLOURS, wait_until
 
 W, H = KWinCase.size
@@ -23,13 +22,7 @@ class Screen(KWinCase):
     def test_every_output_covered_above_a_window_the_pictures_on_the_first(self):
         offered = self.fake_input().globals
         self.assertIn("zwlr_layer_shell_v1", offered, "KWin offers no layer shell here")
-        # An ordinary window first: the settings dialog, from a copy of its own. Any copy
-        # holds the user's single-copy lock in its runtime directory, so the dialog is
-        # given another, and the compositor's socket by its full path.
-        runtime = os.path.join(self.tmp, "dialog-runtime")
-        self.user.make_dir(runtime, 0o700)
-        dialog = self.start(self.program_dir("dialog"), ["/c"], env={
-            "XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": os.path.join(self.kwin.runtime, self.kwin.display)})
+        dialog = self.start_window()
         self.assertTrue(wait_until(lambda: len(self.kwin.screenshot(0).colours(0, 0, W, H)) > 1, 10),
                         "the dialog did not show")
         self.kwin.screenshot(name="kwin-desktop")

@@ -68,6 +68,32 @@ TEST(CommandLine, ModesFromTheArgumentText) {
     }
 }
 
+// A picture folder for this run, wherever it stands; the rest decides the mode as without it.
+TEST(CommandLine, PicturesForThisRun) {
+    struct Row {
+        const char* text;
+        Mode mode;
+        const char* sessionText;
+        const char* pictures;
+    } rows[] = {
+        {"/s --pictures D:\\Photos", Mode::Run, "/s", "D:\\Photos"},
+        {"--pictures \"C:\\My Photos\" /s", Mode::Run, "/s", "C:\\My Photos"},
+        {"--pictures D:\\Photos", Mode::Run, "", "D:\\Photos"},  // alone: run, not the dialog
+        {"/pictures xscreensaver", Mode::Run, "", "xscreensaver"},
+        {"/c --pictures D:\\P", Mode::Configure, "/c", "D:\\P"},
+        {"/s --pictures", Mode::Run, "/s --pictures", ""},            // no folder: taken as it stands
+        {"/s --picturesX D:\\P", Mode::Run, "/s --picturesX D:\\P", ""},
+        {"/p 12 --pictures \"E:\\a b\"", Mode::Preview, "/p 12", "E:\\a b"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("argument text \"") + r.text + "\"");
+        const Request q = parseRequest(r.text);
+        EXPECT_EQ(q.mode, r.mode);
+        EXPECT_EQ(q.sessionText, r.sessionText);
+        EXPECT_EQ(q.pictures, r.pictures);
+    }
+}
+
 // Where the program's name ends, for a copy installed in a directory with blanks in its
 // name, as callers write it: quoted or not, long or 8.3.
 TEST(CommandLine, ArgumentTextFollowsTheProgramsOwnPath) {

@@ -176,6 +176,92 @@ def test_orientation(prefix, scr, *_):
             check(ended_within(saver, 5), 'a key did not end the saver')
 
 
+def read_ppm(path):
+    """The size and rows of pixels of a binary PPM."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    magic, w, h, _, pixels = data.split(maxsplit=4)
+    check(magic == b'P6', path + ' is no PPM')
+    w, h = int(w), int(h)
+    return w, h, [[tuple(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
+
+
+def test_photos(prefix, scr, host, *_):
+    """Photographs as the saver reads them from a folder, through the system's readers: PNG,
+    BMP, GIF and JPEG in every EXIF orientation, landscape and portrait, fitted to a box
+    whole or filled; WebP, HEIF and AVIF shown right where the system has their reader and
+    otherwise no picture; and files cut short, no picture at all."""
+    from PIL import Image
+    decode = os.path.join(os.path.dirname(os.path.abspath(host)), 'zp_wic_decode.exe')
+    colours = [[(220, 40, 40), (40, 200, 60)], [(40, 60, 220), (230, 220, 50)]]
+    with Session(prefix, 'photos') as s:
+        def picture(w, h):
+            return Image.frombytes('RGB', (w, h), bytes(
+                c for y in range(h) for x in range(w) for c in colours[y * 2 // h][x * 2 // w]))
+
+        def exif(orientation):
+            e = Image.Exif()
+            e[0x0112] = orientation
+            return e.tobytes()
+        files = {}  # name: (orientation, stored size, whether the system may lack its reader)
+        for shape, (w, h) in (('landscape', (64, 40)), ('portrait', (40, 64))):
+            stored = picture(w, h)
+            for fmt in ('png', 'bmp', 'gif'):
+                stored.save(os.path.join(s.dir, '%s.%s' % (shape, fmt)))
+                files['%s.%s' % (shape, fmt)] = (1, (w, h), False)
+            for orientation in range(1, 9):
+                name = '%s-%d.jpg' % (shape, orientation)
+                stored.save(os.path.join(s.dir, name), quality=92, exif=exif(orientation))
+                files[name] = (orientation, (w, h), False)
+            for orientation in (1, 6):
+                name = '%s-%d.webp' % (shape, orientation)
+                stored.save(os.path.join(s.dir, name), quality=92, exif=exif(orientation))
+                files[name] = (orientation, (w, h), True)
+            for tool, ext in (('heif-enc', 'heic'), ('avifenc', 'avif')):
+                if shutil.which(tool):
+                    stored.save(os.path.join(s.dir, shape + '.png'))
+                    subprocess.run([tool, os.path.join(s.dir, shape + '.png'), '-o',
+                                    os.path.join(s.dir, '%s.%s' % (shape, ext))],
+                                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    files['%s.%s' % (shape, ext)] = (1, (w, h), True)
+        cut = []
+        for name in ('landscape.png', 'landscape-6.jpg', 'landscape.gif', 'landscape-1.webp'):
+            with open(os.path.join(s.dir, name), 'rb') as f:
+                data = f.read()
+            for keep in (12, len(data) // 2):
+                cut.append('cut-%d-%s' % (keep, name))
+                with open(os.path.join(s.dir, cut[-1]), 'wb') as f:
+                    f.write(data[:keep])
+
+        def results(*box):
+            out = os.path.join(s.dir, 'results.txt')
+            proc = s.wine(decode, windows_path(out), *sorted(files) + cut, *box, cwd=s.dir)
+            check(proc.wait(timeout=60) == 0, 'the decoder failed')
+            with open(out, encoding='utf-8') as f:
+                return {line.split()[0]: line.split()[1:] for line in f}
+        for box in ((), ('32x32', 'whole'), ('20x20', 'fill')):
+            got = results(*box)
+            for name, (orientation, (w, h), optional) in files.items():
+                shown = (h, w) if orientation >= 5 else (w, h)
+                if optional and got[name] == ['none']:
+                    continue  # the system has no reader for it: no picture, and nothing shown half
+                check(got[name] != ['none'], '%s %s gave no picture' % (name, box))
+                want = {(): shown, ('20x20', 'fill'): (20, 20)}.get(box) or tuple(
+                    round(v * 32 / max(shown)) for v in shown)
+                gw, gh, rows = read_ppm(os.path.join(s.dir, name + '.ppm'))
+                check((gw, gh) == want, '%s %s is %d x %d, not %d x %d' % ((name, box, gw, gh) + want))
+                if box == ('20x20', 'fill'):
+                    continue
+                wanted = turned(colours, orientation)
+                for j in range(2):
+                    for i in range(2):
+                        pixel = rows[(2 * j + 1) * gh // 4][(2 * i + 1) * gw // 4]
+                        check(all(abs(a - b) <= 40 for a, b in zip(pixel, wanted[j][i])),
+                              '%s %s: quarter %d,%d is %s, not %s' % (name, box, i, j, pixel, wanted[j][i]))
+            for name in cut:
+                check(got[name] == ['none'], '%s %s gave a picture' % (name, box))
+
+
 def test_copies(prefix, scr, host, *_):
     with Session(prefix, 'copies') as s:
         scr = install(s, scr)
@@ -934,7 +1020,8 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone,
-         'installer-upgrade': test_installer_upgrade, 'msi': test_msi}
+         'installer-upgrade': test_installer_upgrade, 'msi': test_msi,
+         'photos': test_photos}
 
 
 def main(argv):

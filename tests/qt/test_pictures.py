@@ -1,0 +1,105 @@
+"""A folder of photographs on a real X server: --pictures shows them fitted to the layout
+(the centre whole on black, the cells filled), and a folder that gives nothing shows the
+bundled pictures with one line on stderr."""
+
+import os
+import time
+import unittest
+
+from PIL import Image
+
+from xharness import COLOURS, DesktopCase, wait_until
+
+BLACK = (0, 0, 0)
+W, H = 1280, 720
+SCALE = min(W / 800, H / 600)                          # 1.2
+CENTRE = (round(480 * SCALE), round(300 * SCALE))      # 576 x 360
+CELL = (round(360 * SCALE), round(270 * SCALE))        # 432 x 324
+CX, CY = (W - CENTRE[0]) // 2, (H - CENTRE[1]) // 2
+GL, GT = round((W - 2 * CELL[0]) / 2), round((H - 2 * CELL[1]) / 2)
+
+# Each photograph one colour, so where it lies on the screen can be read back; landscape
+# ones 3:2, portrait ones 2:3, in every format the desktop reads, some large.
+LANDSCAPE = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40), (40, 200, 200)]
+PORTRAIT = [(200, 40, 200), (120, 120, 220), (220, 120, 60)]
+
+
+def write_photos(folder):
+    files = []
+    for n, colour in enumerate(LANDSCAPE):
+        size = (3000, 2000) if n % 2 else (600, 400)
+        files.append((f"{2020 + n % 3}/trip{n % 2}/landscape{n}.{['jpg', 'png', 'bmp', 'gif', 'webp'][n]}",
+                      Image.new("RGB", size, colour), ["JPEG", "PNG", "BMP", "GIF", "WEBP"][n]))
+    for n, colour in enumerate(PORTRAIT):
+        files.append((f"portraits/p{n}.jpg", Image.new("RGB", (400, 600), colour), "JPEG"))
+    for name, image, fmt in files:
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        image.save(path, fmt, **({"quality": 95, "subsampling": 0} if fmt == "JPEG" else {}))
+    # What a photo library also holds: never shown.
+    with open(os.path.join(folder, "notes.txt"), "w") as f:
+        f.write("not a picture\n")
+    with open(os.path.join(folder, files[0][0]), "rb") as whole, open(os.path.join(folder, "2020", "cut.jpg"), "wb") as f:
+        f.write(whole.read()[:300])
+    os.makedirs(os.path.join(folder, ".thumbnails"))
+    Image.new("RGB", (60, 40), (255, 255, 255)).save(os.path.join(folder, ".thumbnails", "t.png"))
+
+
+def near(a, b, by=12):
+    return all(abs(x - y) <= by for x, y in zip(a, b))
+
+
+class FolderOnScreen(DesktopCase):
+    screen = (W, H)
+
+    def photo_dir(self):
+        folder = os.path.join(self.tmp, "photos")
+        os.mkdir(folder)
+        write_photos(folder)
+        return folder
+
+    def env(self):
+        return {"XDG_CACHE_HOME": os.path.join(self.tmp, "cache")}
+
+    def test_photographs_fitted_to_the_layout(self):
+        p = self.start_saver(self.program_dir(speed=b"2\r\n"), ["--pictures", self.photo_dir()], self.env())
+        # Step 1 at 1 s, its transition done by 2.8 s: a photograph whole in the centre slot.
+        wait_until(lambda: p.elapsed() > 3.0, 5)
+        self.screenshot("pictures-centre")
+        middle = self.xs.pixel(W // 2, H // 2)
+        self.assertTrue(any(near(middle, c) for c in LANDSCAPE + PORTRAIT), middle)
+        self.assertEqual(self.xs.colours(CX - 4, CY - 4, 4, CENTRE[1] + 8), {BLACK}, "nothing outside the slot")
+        if any(near(middle, c) for c in PORTRAIT):
+            # A portrait one: 240 x 360 in the middle of the slot, black beside it.
+            self.assertEqual(self.xs.colours(CX, CY, 150, CENTRE[1]), {BLACK})
+        else:
+            # A landscape one (3:2 in a 16:10 slot): 540 x 360, 18 black columns each side.
+            self.assertEqual(self.xs.colours(CX, CY, 16, CENTRE[1]), {BLACK})
+            self.assertTrue(near(self.xs.pixel(CX + 22, CY + 2), middle))
+
+        # Step 5 at 13 s: the first cell, filled edge to edge with one photograph.
+        wait_until(lambda: p.elapsed() > 15.5, 16)
+        self.screenshot("pictures-first-cell")
+        corner, far = self.xs.pixel(GL + 1, GT + 1), self.xs.pixel(GL + CELL[0] - 2, GT + CELL[1] - 2)
+        self.assertTrue(any(near(corner, c) for c in LANDSCAPE + PORTRAIT), corner)
+        self.assertTrue(near(corner, far), (corner, far))
+        self.assertEqual(self.xs.colours(GL + CELL[0] + 1, GT, CELL[0] - 2, CELL[1]), {BLACK}, "the next cell waits")
+        self.assertTrue(p.running(), "the saver ended")
+
+    def test_a_folder_that_gives_nothing_shows_the_bundled_pictures(self):
+        empty = os.path.join(self.tmp, "empty")
+        os.mkdir(empty)
+        for folder in (os.path.join(self.tmp, "missing"), empty):
+            with self.subTest(folder=folder):
+                p = self.start_saver(self.program_dir(name="prog-" + os.path.basename(folder), speed=b"2\r\n"),
+                                     ["--pictures", folder], self.env())
+                wait_until(lambda: p.elapsed() > 3.0, 5)
+                self.assertEqual(self.xs.pixel(W // 2, H // 2), COLOURS[0])
+                p.proc.terminate()
+                p.wait(5)
+                lines = [line for line in p.output().splitlines() if folder in line]
+                self.assertEqual(len(lines), 1, p.output())
+
+
+if __name__ == "__main__":
+    unittest.main()

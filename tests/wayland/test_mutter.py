@@ -1,0 +1,59 @@
+"""The Wayland saver on Mutter, GNOME's compositor, headless. Mutter offers no layer shell,
+so the saver covers the monitor with a full-screen window of its own: above an ordinary
+window, the pictures in the centre; a key, a movement, a button or the wheel ends it, and
+SIGTERM ends it cleanly."""
+
+import signal
+import time
+
+from compositors import MutterCase
+from swayharness import BLACK, CENTRE_SIZE, COLOURS, wait_until
+
+W, H = MutterCase.size
+CX, CY = (W - CENTRE_SIZE[0]) // 2, (H - CENTRE_SIZE[1]) // 2
+KEY_X = 45  # a Linux key code
+WHITE = (255, 255, 255)  # the dialog's face
+
+
+class Screen(MutterCase):
+    def test_a_full_screen_window_covers_the_monitor_above_a_window(self):
+        session = self.session()
+        dialog = self.start_window()
+        self.assertTrue(wait_until(lambda: WHITE in self.screenshot(session).colours(0, 0, W, H), 10),
+                        "the dialog did not show")
+        self.screenshot(session, "mutter-desktop")
+
+        s = self.start(self.program_dir())
+        self.assertTrue(wait_until(lambda: self.screenshot(session).colours(0, 0, W, 40) == {BLACK}, 8),
+                        "the saver did not cover the monitor")
+        wait_until(lambda: s.elapsed() > 2.8, 4)
+        shot = self.screenshot(session, "mutter-saver")
+        self.assertEqual(shot.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]}, "the centre picture in its place")
+        self.assertEqual(shot.colours_outside(CX, CY, *CENTRE_SIZE), {BLACK}, "black elsewhere, the dialog hidden")
+
+        self.send_signal(s, signal.SIGTERM)
+        self.assertEnds(s, within=1.0)
+        self.assertTrue(wait_until(lambda: WHITE in self.screenshot(session).colours(0, 0, W, H), 3),
+                        "the dialog does not show again")
+        self.assertTrue(dialog.running())
+
+
+class Input(MutterCase):
+    def test_a_key_a_movement_a_button_or_the_wheel_ends_it(self):
+        d = self.program_dir()
+        session = self.session()
+        for action in (f"key {KEY_X}", "move 5 3", "button", "wheel"):
+            with self.subTest(action):
+                s = self.start(d)
+                try:
+                    self.assertTrue(wait_until(lambda: self.screenshot(session).colours(0, 0, W, 40) == {BLACK}, 8))
+                    time.sleep(0.3)
+                    self.assertTrue(s.running(), s.output())
+                    # No "move 0 0" first, as on sway and KWin: with the pointer of a
+                    # RemoteDesktop session, Mutter 43 reports it entering the new window at
+                    # one place (4.2, 12.0) and a motion by nothing at another (26, 22), so a
+                    # movement of nothing cannot be told from a movement here.
+                    session.send(action)
+                    self.assertEnds(s, within=1.0)
+                finally:
+                    s.kill()  # a copy left running would keep the next one out

@@ -1,0 +1,60 @@
+"""A cycle on every output of a headless compositor: each output's pictures in its own
+buffer pixels (one at scale 2), staggered, the exit from any of them, and outputs created
+while it runs."""
+
+import time
+
+from swayharness import BLACK, CENTRE_SIZE, COLOURS, H, W, SwayCase, wait_until
+
+
+def centre(w, h):
+    return (w - CENTRE_SIZE[0]) // 2, (h - CENTRE_SIZE[1]) // 2, CENTRE_SIZE[0], CENTRE_SIZE[1]
+
+
+class EveryOutput(SwayCase):
+    def output(self, mode, x, scale=1):
+        """A new output of `mode` device pixels at logical x, to the right of the others."""
+        before = set(self.sway.outputs())
+        self.assertEqual(self.sway.swaymsg("create_output").returncode, 0)
+        name = wait_until(lambda: sorted(set(self.sway.outputs()) - before), 5)[0]
+        self.sway.swaymsg("output", name, "mode", mode, "position", str(x), "0", "scale", str(scale))
+        return name
+
+    def showing(self, name, w, h):
+        return self.sway.screenshot(name).colours(*centre(w, h)) == {COLOURS[0]}
+
+    def test_each_output_its_own_cycle_at_its_own_scale(self):
+        second = self.output("640x480", W)
+        third = self.output("800x600", W + 640, scale=2)  # logical 400 x 300
+        s = self.start_saver(args=["--screens", "each"])
+        sizes = {"HEADLESS-1": (W, H), second: (640, 480), third: (800, 600)}
+        first_seen = {}
+        deadline = time.monotonic() + 8
+        while len(first_seen) < 3 and time.monotonic() < deadline:
+            for name, (w, h) in sizes.items():
+                if name not in first_seen and self.showing(name, w, h):
+                    first_seen[name] = s.elapsed()
+        self.assertEqual(sorted(first_seen), sorted(sizes), "an output never showed its picture")
+        self.assertLess(first_seen["HEADLESS-1"], first_seen[third], "the cycles are not staggered")
+        for name, (w, h) in sizes.items():
+            shot = self.sway.screenshot(name, name="sway-each-" + name)
+            self.assertEqual((shot.width, shot.height), (w, h))
+            # Centred in device pixels on the scaled output too: sharp, not doubled.
+            self.assertEqual(shot.colours_outside(*centre(w, h)), {BLACK}, name)
+        self.assertTrue(s.running())
+        self.sway.run("wtype", "-s", "100", "x")
+        self.assertEnds(s, within=1.0)
+
+    def test_an_output_created_while_it_runs(self):
+        second = self.output("640x480", W)
+        s = self.start_saver(args=["--screens", "each"])
+        self.assertTrue(wait_until(lambda: self.showing(second, 640, 480), 6))
+        third = self.output("400x300", W + 640)
+        self.assertTrue(wait_until(lambda: self.showing(third, 400, 300), 5), "the new output has no cycle")
+        self.assertTrue(self.showing("HEADLESS-1", W, H) and self.showing(second, 640, 480),
+                        "the others started again")
+        # Sway 1.7's headless outputs can be neither disabled nor unplugged: an output going
+        # away is followed on X (tests/qt/test_screens.py) and in the session's own tests.
+        self.sway.screenshot(third, name="sway-each-plugged")
+        self.sway.run("wtype", "-s", "100", "x")
+        self.assertEnds(s, within=1.0)
