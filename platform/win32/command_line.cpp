@@ -96,9 +96,11 @@ std::optional<uint64_t> windowAfterSwitch(std::string_view rest) {
     return decimalHandle(trimmed(rest));
 }
 
-// Takes "--pictures DIR" or "/pictures DIR" out of the text: the folder, and the text without it.
-std::optional<std::string> takePictures(std::string& text) {
-    for (const std::string_view option : {"--pictures", "/pictures", "-pictures"}) {
+// Takes "--NAME VALUE", "/NAME VALUE" or "-NAME VALUE" out of the text: the value (in
+// quotes when it has blanks), and the text without it.
+std::optional<std::string> takeOption(std::string& text, std::string_view name) {
+    const std::string n(name);
+    for (const std::string& option : {"--" + n, "/" + n, "-" + n}) {
         size_t at = 0;
         while ((at = text.find(option, at)) != std::string::npos) {
             const size_t end = at + option.size();
@@ -139,10 +141,19 @@ std::string_view argumentText(std::string_view commandLine, std::span<const std:
 
 Request parseRequest(std::string_view text) {
     std::string withoutPictures(text);
-    const std::optional<std::string> pictures = takePictures(withoutPictures);
+    const std::optional<std::string> pictures = takeOption(withoutPictures, "pictures");
+    const std::optional<std::string> screens = takeOption(withoutPictures, "screens");
     const std::string_view args = trimmed(withoutPictures);
     Request request;
     request.sessionText = std::string(args);
+    if (screens) {
+        if (*screens != "primary" && *screens != "each" && *screens != "each-in-step") {
+            request.mode = Request::Mode::Refused;
+            return request;
+        }
+        request.screens = *screens;
+        if (args.empty() && !pictures) return request;  // a choice of screens alone runs the saver
+    }
     if (pictures) {
         request.pictures = *pictures;
         if (args.empty()) return request;  // a folder alone runs the saver

@@ -14,6 +14,7 @@ struct Request {
     uint64_t window = 0;      // the owner (Configure) or parent (Preview) window; 0 for none
     std::string sessionText;  // the argument text the program's start-up sees
     std::string pictures;     // --pictures DIR (or "xscreensaver"): a picture folder for this run
+    std::string screens;      // --screens primary|each|each-in-step for this run
 };
 
 // A refused request ends with the status of a wrong command line.
@@ -32,7 +33,8 @@ std::string_view argumentText(std::string_view commandLine, std::span<const std:
 // preview into window N; the same switches with no window, 0 or something else after them
 // are refused. Everything else runs the saver and reaches start-up as it stands. Before all
 // this, "--pictures DIR" (or "/pictures DIR"; DIR in quotes when it has blanks) anywhere in
-// the text names a picture folder for this run and is taken out of it; what is left decides
+// the text names a picture folder for this run and is taken out of it, and so does
+// "--screens primary|each|each-in-step" (any other value is refused); what is left decides
 // the mode as above, and nothing left runs the saver.
 Request parseRequest(std::string_view argumentText);
 

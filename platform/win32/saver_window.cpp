@@ -41,7 +41,7 @@ SaverWindow::SaverWindow(HINSTANCE instance, Session& session, const std::string
     registerClass(instance);
     const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    origin_ = {-vx, -vy};
+    origin_ = {-vx, -vy};  // the virtual screen's corner is the window's
     hwnd_ = CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, kClassName, widen(caption).c_str(), WS_POPUP, vx, vy, vw, vh,
                             nullptr, nullptr, instance, nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -60,14 +60,72 @@ void SaverWindow::present(const Image& frame, std::span<const Rect> damage) {
     }
 }
 
+void SaverWindow::addMonitor(int id, const Rect& inWindow) {
+    monitors_[id] = {inWindow, std::make_unique<FrameBuffer>(inWindow.w, inWindow.h)};
+    RECT rc{inWindow.x, inWindow.y, inWindow.right(), inWindow.bottom()};
+    InvalidateRect(hwnd_, &rc, FALSE);
+}
+
+// Its part of the window is black again.
+void SaverWindow::removeMonitor(int id) {
+    const auto m = monitors_.find(id);
+    if (m == monitors_.end()) return;
+    const Rect r = m->second.inWindow;
+    monitors_.erase(m);
+    RECT rc{r.x, r.y, r.right(), r.bottom()};
+    InvalidateRect(hwnd_, &rc, TRUE);
+}
+
+void SaverWindow::presentOn(int id, const Image& frame, std::span<const Rect> damage) {
+    const auto m = monitors_.find(id);
+    if (m == monitors_.end()) return;
+    m->second.buffer->update(frame, damage);
+    const Rect at = m->second.inWindow;
+    for (const Rect& r : damage) {
+        RECT rc{r.x + at.x, r.y + at.y, r.right() + at.x, r.bottom() + at.y};
+        InvalidateRect(hwnd_, &rc, FALSE);
+    }
+}
+
+void SaverWindow::coverVirtualScreen() {
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    origin_ = {-vx, -vy};
+    SetWindowPos(hwnd_, nullptr, vx, vy, vw, vh, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+std::optional<std::pair<int, POINT>> SaverWindow::monitorAt(int x, int y) const {
+    for (const auto& [id, m] : monitors_)
+        if (m.inWindow.contains(x, y)) return std::make_pair(id, POINT{x - m.inWindow.x, y - m.inWindow.y});
+    return std::nullopt;
+}
+
+void SaverWindow::pointer(bool down, int clientX, int clientY, int16_t button, int16_t shift) {
+    if (const auto at = monitorAt(clientX, clientY)) {
+        const Session::On on{at->first};
+        const float x = static_cast<float>(at->second.x), y = static_cast<float>(at->second.y);
+        if (down) session_.mouseDown(on, x, y, button, shift);
+        else session_.mouseMove(on, x, y, button, shift);
+        return;
+    }
+    const float x = static_cast<float>(clientX - origin_.x), y = static_cast<float>(clientY - origin_.y);
+    if (down) session_.mouseDown(x, y, button, shift);
+    else session_.mouseMove(x, y, button, shift);
+}
+
 void SaverWindow::paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
-    RECT frame{origin_.x, origin_.y, origin_.x + buffer_.width(), origin_.y + buffer_.height()};
-    RECT area;
-    if (IntersectRect(&area, &frame, &ps.rcPaint))
-        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer_.dc(),
-               area.left - origin_.x, area.top - origin_.y, SRCCOPY);
+    auto blit = [&](const FrameBuffer& b, int left, int top) {
+        RECT frame{left, top, left + b.width(), top + b.height()};
+        RECT area;
+        if (IntersectRect(&area, &frame, &ps.rcPaint))
+            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, b.dc(), area.left - left,
+                   area.top - top, SRCCOPY);
+    };
+    blit(buffer_, origin_.x, origin_.y);
+    for (const auto& [id, m] : monitors_) blit(*m.buffer, m.inWindow.x, m.inWindow.y);
     EndPaint(hwnd_, &ps);
 }
 
@@ -77,8 +135,7 @@ LRESULT CALLBACK SaverWindow::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT SaverWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
-    const float x = static_cast<float>(GET_X_LPARAM(lp) - origin_.x);
-    const float y = static_cast<float>(GET_Y_LPARAM(lp) - origin_.y);
+    const int cx = GET_X_LPARAM(lp), cy = GET_Y_LPARAM(lp);
     switch (msg) {
         case WM_PAINT:
             paint();
@@ -86,26 +143,28 @@ LRESULT SaverWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSEMOVE:
             // Windows also reports a resting pointer when the window appears under it; the
             // session sees the same position twice, which is no movement.
-            session_.mouseMove(x, y, buttonsOfMouse(wp), shiftOfMouse(wp));
+            pointer(false, cx, cy, buttonsOfMouse(wp), shiftOfMouse(wp));
             return 0;
         case WM_LBUTTONDOWN:
-            session_.mouseDown(x, y, 1, shiftOfMouse(wp));
+            pointer(true, cx, cy, 1, shiftOfMouse(wp));
             return 0;
         case WM_RBUTTONDOWN:
-            session_.mouseDown(x, y, 2, shiftOfMouse(wp));
+            pointer(true, cx, cy, 2, shiftOfMouse(wp));
             return 0;
         case WM_MBUTTONDOWN:
-            session_.mouseDown(x, y, 4, shiftOfMouse(wp));
+            pointer(true, cx, cy, 4, shiftOfMouse(wp));
             return 0;
         case WM_XBUTTONDOWN:
-            session_.mouseDown(x, y, 0, shiftOfMouse(GET_KEYSTATE_WPARAM(wp)));
+            pointer(true, cx, cy, 0, shiftOfMouse(GET_KEYSTATE_WPARAM(wp)));
             return TRUE;
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL:
             // A turn of the wheel is a press of a button, as on X. The wheel's position comes
-            // in screen coordinates, which are the primary monitor's.
-            session_.mouseDown(static_cast<float>(GET_X_LPARAM(lp)), static_cast<float>(GET_Y_LPARAM(lp)), 0,
-                               shiftOfMouse(GET_KEYSTATE_WPARAM(wp)));
+            // in screen coordinates, whose origin is the primary monitor's corner.
+            pointer(true, cx + origin_.x, cy + origin_.y, 0, shiftOfMouse(GET_KEYSTATE_WPARAM(wp)));
+            return 0;
+        case WM_DISPLAYCHANGE:
+            if (displayChanged) displayChanged();
             return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:

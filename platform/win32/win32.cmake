@@ -35,6 +35,7 @@ add_executable(z_palto_scr WIN32
   ${zp_win32_dir}/main.cpp ${zp_win32_dir}/bundled_pictures.cpp ${zp_win32_dir}/command_line.cpp ${zp_win32_dir}/dialog_window.cpp
   ${zp_win32_dir}/install_location.cpp ${zp_win32_dir}/exif_orientation.cpp
   ${zp_win32_dir}/frame_buffer.cpp ${zp_win32_dir}/preview_window.cpp ${zp_win32_dir}/saver_window.cpp
+  ${zp_win32_dir}/monitors.cpp ${zp_win32_dir}/monitor_list.cpp
   ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/win32_platform.cpp
   ${CMAKE_SOURCE_DIR}/resources/z_palto.rc)
 set_target_properties(z_palto_scr PROPERTIES OUTPUT_NAME Z_PALTO SUFFIX .SCR)

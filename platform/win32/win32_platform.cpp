@@ -10,6 +10,7 @@
 
 #include "platform/win32/bundled_pictures.h"
 #include "platform/win32/install_location.h"
+#include "platform/win32/monitor_list.h"
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
 #include "ui/trace.h"
@@ -229,8 +230,73 @@ void Win32Platform::showSaverWindow(const std::string& caption, int width, int h
     if (preview())
         preview_ = std::make_unique<PreviewWindow>(instance_, reinterpret_cast<HWND>(request_.window), width, height,
                                                    [this] { end(0); });
-    else
+    else {
         saver_ = std::make_unique<SaverWindow>(instance_, *session_, caption, width, height, stayOnTop);
+        saver_->displayChanged = [this] { displayChanged(); };
+    }
+}
+
+// Asked once the primary monitor's cycle is shown, which means the program wants one on each.
+std::vector<int> Win32Platform::otherScreens() {
+    if (!saver_) return {};
+    eachScreen_ = true;
+    std::vector<int> ids;
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    for (const MonitorPlace& place : otherMonitors(listMonitors(), vx, vy)) {
+        const int id = monitorIds_.idOf(place.device);
+        monitorPlaces_[id] = place;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+ScreenMetrics Win32Platform::screenMetrics(int id) {
+    const auto p = monitorPlaces_.find(id);
+    if (p == monitorPlaces_.end()) return screen();
+    const Rect& r = p->second.inWindow;
+    return {r.w, r.h, p->second.twipsPerPixel, p->second.twipsPerPixel};
+}
+
+void Win32Platform::showScreenWindow(int id, const std::string&, int, int, bool) {
+    const auto p = monitorPlaces_.find(id);
+    if (saver_ && p != monitorPlaces_.end()) saver_->addMonitor(id, p->second.inWindow);
+}
+
+void Win32Platform::presentOn(int id, const Image& frame, std::span<const Rect> damage) {
+    if (saver_) saver_->presentOn(id, frame, damage);
+}
+
+void Win32Platform::screenWindowDone(int id) {
+    if (saver_) saver_->removeMonitor(id);
+    monitorPlaces_.erase(id);
+}
+
+// A monitor plugged in, taken away, moved or set to another resolution: the window covers
+// the virtual screen again; a monitor that went or changed ends its cycle, one that came
+// or changed starts one. The primary monitor's cycle goes on where it is.
+void Win32Platform::displayChanged() {
+    if (!saver_) return;
+    saver_->coverVirtualScreen();
+    if (!eachScreen_) return;
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const std::vector<MonitorPlace> now = otherMonitors(listMonitors(), vx, vy);
+    std::vector<int> gone;
+    for (const auto& [id, place] : monitorPlaces_) {
+        const auto still = std::find_if(now.begin(), now.end(), [&](const MonitorPlace& p) {
+            return p.device == place.device && p.inWindow == place.inWindow && p.twipsPerPixel == place.twipsPerPixel;
+        });
+        if (still == now.end()) gone.push_back(id);
+    }
+    for (int id : gone) {
+        monitorIds_.forget(monitorPlaces_[id].device);
+        session_->screenRemoved(id);
+    }
+    for (const MonitorPlace& place : now) {
+        if (monitorIds_.known(place.device)) continue;
+        const int id = monitorIds_.idOf(place.device);
+        monitorPlaces_[id] = place;
+        session_->screenAdded(id);
+    }
 }
 
 void Win32Platform::present(const Image& frame, std::span<const Rect> damage) {

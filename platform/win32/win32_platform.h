@@ -2,13 +2,18 @@
 #include <atomic>
 #include <windows.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/win32/command_line.h"
 #include "platform/win32/dialog_window.h"
+#include "platform/win32/monitors.h"
 #include "platform/win32/preview_window.h"
 #include "platform/win32/saver_window.h"
 #include "ui/platform.h"
+#include "ui/screen_ids.h"
 #include "ui/session.h"
 
 namespace zp::win32 {
@@ -27,6 +32,7 @@ public:
     int frameInterval() override;
     std::string argumentText() override { return request_.sessionText; }
     std::string picturesForThisRun() override { return request_.pictures; }
+    std::string screensForThisRun() override { return request_.screens; }
     std::string programDirectory() override;
     SettingsSource settingsSource() override;
     int runningCopies() override;
@@ -46,8 +52,15 @@ public:
     void setDialogEnabled(int controlId, bool enabled) override;
     std::optional<std::string> chooseFolder(std::string_view title, std::string_view start) override;
     void messageBox(std::string_view title, std::string_view text) override;
+    // A cycle on every monitor, each shown in its part of the saver window.
+    std::vector<int> otherScreens() override;
+    ScreenMetrics screenMetrics(int screen) override;
+    void showScreenWindow(int screen, const std::string& caption, int width, int height, bool stayOnTop) override;
+    void presentOn(int screen, const Image& frame, std::span<const Rect> damage) override;
+    void screenWindowDone(int screen) override;
 
 private:
+    void displayChanged();
     bool preview() const { return request_.mode == Request::Mode::Preview; }
     void loop();
     void holdFineTimer(bool hold);
@@ -66,6 +79,9 @@ private:
     bool fineTimer_ = false;   // timeBeginPeriod(1) in force
     HWND disabledOwner_ = nullptr;  // the settings dialog's owner while the dialog is up
     std::unique_ptr<SaverWindow> saver_;
+    bool eachScreen_ = false;
+    ScreenIds<std::string> monitorIds_;         // by device name
+    std::map<int, MonitorPlace> monitorPlaces_;  // the other monitors with a cycle, by id
     std::unique_ptr<PreviewWindow> preview_;
     std::unique_ptr<DialogWindow> dialog_;
 };

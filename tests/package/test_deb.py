@@ -118,9 +118,16 @@ class DebianPackage(unittest.TestCase):
         self.addCleanup(shutil.rmtree, base, True)
         user = User(self, base)
         settings = os.path.join(user.home, ".xscreensaver")
+        # An empty list, so that the saver becomes its first entry, the one selected.
         with open(settings, "w") as f:
-            f.write('mode: one\nselected: 0\nsplash: False\nlock: False\nprograms: "Z_Palto" z_palto --root \\n\n')
+            f.write("mode: one\nselected: 0\nsplash: False\nlock: False\nprograms:\n")
         os.chown(settings, user.uid, user.gid)
+        added = subprocess.run(["/usr/bin/z_palto", "--add-to-xscreensaver"], env=user.env(), stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, **user.popen_args())
+        self.assertEqual(added.returncode, 0, added.stdout)
+        with open(settings) as f:
+            # The installed copy by its bare name, which the daemon finds in its hack directory.
+            self.assertIn('"Z_Palto" \tz_palto --root\t', f.read())
         panel = subprocess.Popen(["xscreensaver-settings"], env=user.env(DISPLAY=xs.display),
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **user.popen_args())
         self.addCleanup(lambda: panel.poll() is None and (panel.kill(), panel.wait()))

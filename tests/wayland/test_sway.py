@@ -163,6 +163,34 @@ class Life(SwayCase):
         finally:
             xs.close()
 
+    def test_a_file_size_limit_gives_a_smaller_frame_or_one_line_never_an_invisible_saver(self):
+        # The frame buffers are shared memory the size limit counts: past it the frame is
+        # drawn smaller and scaled up, and where even that cannot be had the saver says so
+        # and ends, and the next one runs.
+        for name, kb, runs in (("1 MB: the frame drawn at half the size", 1000, True),
+                               ("20 KB: no frame at all", 20, False)):
+            with self.subTest(name):
+                d = self.program_dir(f"limit{kb}")
+                os.rename(os.path.join(d, "z_palto"), os.path.join(d, "z_palto.real"))
+                with open(os.path.join(d, "z_palto"), "w") as f:
+                    f.write(f'#!/bin/sh\nulimit -f {kb}\nexec "$(dirname "$0")/z_palto.real" "$@"\n')
+                os.chmod(os.path.join(d, "z_palto"), 0o755)
+                s = self.start(d)
+                if runs:
+                    self.assertTrue(wait_until(lambda: s.elapsed() > 2.8, 5))
+                    self.assertTrue(s.running(), s.output())
+                    shot = self.sway.screenshot(name="sway-smaller-frame")
+                    self.assertIn(COLOURS[0], shot.colours(CX + 20, CY + 20, 40, 40), "the centre picture")
+                    self.assertEqual(shot.colours(0, 0, W, 20), {BLACK}, "the bar covered")
+                    s.proc.send_signal(signal.SIGTERM)
+                    self.assertEnds(s, within=1.0, status=-signal.SIGTERM)
+                else:
+                    self.assertEnds(s, within=3.0, status=1)
+                    lines = s.output().strip().splitlines()
+                    self.assertEqual(len(lines), 1, s.output())
+                    self.assertIn("no frame buffer of 800 x 600", lines[0])
+                    self.assertTrue(self.start_saver().running(), "the next saver was kept away")
+
     def test_the_compositor_going_away_ends_it_with_one_line(self):
         s = self.start_saver()
         self.sway.proc.kill()

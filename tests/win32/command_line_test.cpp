@@ -68,13 +68,15 @@ TEST(CommandLine, ModesFromTheArgumentText) {
     }
 }
 
-// A picture folder for this run, wherever it stands; the rest decides the mode as without it.
+// A picture folder and a choice of screens for this run, wherever they stand; the rest
+// decides the mode as without them. A choice of screens it does not know is refused.
 TEST(CommandLine, PicturesForThisRun) {
     struct Row {
         const char* text;
         Mode mode;
         const char* sessionText;
         const char* pictures;
+        const char* screens = "";
     } rows[] = {
         {"/s --pictures D:\\Photos", Mode::Run, "/s", "D:\\Photos"},
         {"--pictures \"C:\\My Photos\" /s", Mode::Run, "/s", "C:\\My Photos"},
@@ -84,6 +86,13 @@ TEST(CommandLine, PicturesForThisRun) {
         {"/s --pictures", Mode::Run, "/s --pictures", ""},            // no folder: taken as it stands
         {"/s --picturesX D:\\P", Mode::Run, "/s --picturesX D:\\P", ""},
         {"/p 12 --pictures \"E:\\a b\"", Mode::Preview, "/p 12", "E:\\a b"},
+        {"/s --screens each", Mode::Run, "/s", "", "each"},
+        {"--screens each-in-step", Mode::Run, "", "", "each-in-step"},  // alone: run, not the dialog
+        {"/screens primary /s --pictures D:\\P", Mode::Run, "/s", "D:\\P", "primary"},
+        {"/c --screens each", Mode::Configure, "/c", "", "each"},
+        {"/p 12 --screens each", Mode::Preview, "/p 12", "", "each"},
+        {"/s --screens all", Mode::Refused, "/s", "", ""},
+        {"/s --screens", Mode::Run, "/s --screens", "", ""},  // no value: taken as it stands
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string("argument text \"") + r.text + "\"");
@@ -91,6 +100,7 @@ TEST(CommandLine, PicturesForThisRun) {
         EXPECT_EQ(q.mode, r.mode);
         EXPECT_EQ(q.sessionText, r.sessionText);
         EXPECT_EQ(q.pictures, r.pictures);
+        EXPECT_EQ(q.screens, r.screens);
     }
 }
 

@@ -5,8 +5,10 @@ add_executable(zp_win32_tests ${CMAKE_SOURCE_DIR}/tests/win32/command_line_test.
                               ${CMAKE_SOURCE_DIR}/tests/win32/install_location_test.cpp
                               ${CMAKE_SOURCE_DIR}/platform/win32/install_location.cpp
                               ${CMAKE_SOURCE_DIR}/tests/win32/exif_orientation_test.cpp
-                              ${CMAKE_SOURCE_DIR}/platform/win32/exif_orientation.cpp)
-zp_include_root(zp_win32_tests PRIVATE platform/win32)
+                              ${CMAKE_SOURCE_DIR}/platform/win32/exif_orientation.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/win32/monitors_test.cpp
+                              ${CMAKE_SOURCE_DIR}/platform/win32/monitors.cpp)
+zp_include_root(zp_win32_tests PRIVATE platform/win32 ui)
 target_link_libraries(zp_win32_tests PRIVATE GTest::gtest GTest::gtest_main)
 gtest_discover_tests(zp_win32_tests DISCOVERY_MODE PRE_TEST)
 
@@ -30,7 +32,8 @@ if(zp_have_wine_tools)
   set_tests_properties(win32.wine.prefix PROPERTIES FIXTURES_SETUP zp_wine TIMEOUT 180)
   set_tests_properties(win32.wine.prefix_cleanup PROPERTIES FIXTURES_CLEANUP zp_wine)
   foreach(test run-mode formats copies dialog dialog-write-fails preview configure refused deactivate power
-               user-settings installer dpi orientation dialog-enter wheel alone installer-upgrade msi photos)
+               user-settings installer dpi orientation dialog-enter dialog-pictures wheel alone photos screens
+               installer-upgrade msi)
     add_test(NAME win32.wine.${test}
              COMMAND ${zp_python} ${zp_wine_tests} ${test} ${zp_prefix_file} ${zp_scr} ${zp_preview_host}
                      ${CMAKE_CURRENT_BINARY_DIR}/dialog-wine.png)

@@ -93,22 +93,26 @@ def differences(screen, expected, box):
             if screen.pixel(x, y) != expected(x, y)]
 
 
+def check_first_frame(s, wid):
+    """The saver covers the screen, and picture 0 comes with the first tick at 1 s and is
+    drawn within 1.5 s; at the slow speed nothing else happens before 21 s."""
+    check(s.geometry(wid) == (0, 0) + SCREEN, 'the saver does not cover the screen: %s' % (s.geometry(wid),))
+    time.sleep(2.6)
+    wrong = []
+    for _ in range(20):
+        wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
+        if not wrong:
+            break
+        time.sleep(0.3)
+    check(not wrong, '%d pixels differ from picture 0 on black, the first: %s' % (len(wrong), wrong[:3]))
+
+
 def test_run_mode(prefix, scr, *_):
     with Session(prefix, 'run') as s:
         scr = install(s, scr)
         s.xdotool('mousemove', '100', '100')  # the pointer rests where the window appears
         saver, wid = start_saver(s, scr, '/s')
-        check(s.geometry(wid) == (0, 0) + SCREEN, 'the saver does not cover the screen: %s' % (s.geometry(wid),))
-        # Picture 0 comes with the first tick at 1 s and is drawn within 1.5 s; at the slow
-        # speed nothing else happens before 21 s.
-        time.sleep(2.6)
-        wrong = []
-        for _ in range(20):
-            wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
-            if not wrong:
-                break
-            time.sleep(0.3)
-        check(not wrong, '%d pixels differ from picture 0 on black, the first: %s' % (len(wrong), wrong[:3]))
+        check_first_frame(s, wid)
         check(saver.poll() is None, 'the window appearing under the resting pointer ended the saver')
         s.xdotool('mousemove', '103', '100')
         check(ended_within(saver, 5), 'a real mouse movement did not end the saver')
@@ -297,6 +301,21 @@ def test_wheel(prefix, scr, *_):
             check(ended_within(saver, 5), 'the wheel (X button %s) did not end the saver' % button)
 
 
+def test_screens(prefix, scr, *_):
+    """A cycle asked for on every monitor, on a desktop of one (Wine shows the monitors of an
+    X server as one): the run is the usual one, its frame pixel for pixel, and ends as ever.
+    Which monitors get a cycle of their own, where and at what DPI, is the unit test's
+    (tests/win32/monitors_test.cpp)."""
+    with Session(prefix, 'screens') as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', '100', '100')
+        saver, wid = start_saver(s, scr, '/s', '--screens', 'each')
+        check_first_frame(s, wid)
+        check(saver.poll() is None, 'the saver ended on its own')
+        s.xdotool('click', '1')
+        check(ended_within(saver, 5), 'a button over black did not end the saver')
+
+
 def test_alone(prefix, scr, *_):
     """Z_PALTO.SCR copied by itself shows the pictures it carries; with some of its picture
     files beside it, those are shown and a missing one stays empty."""
@@ -401,6 +420,54 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
 
 
 CANCEL_CENTRE = (338 + 234 + 48, 210 + 73 + 17)
+
+
+def test_dialog_pictures(prefix, scr, _host=None, screenshot=None):
+    """The pictures' group by keyboard: Tab to 参照..., Space opens the system's folder
+    picker, a folder typed there and chosen shows in the dialog, and OK writes it after the
+    speed; a check box turned over by Space is written too."""
+    shots = os.path.dirname(screenshot) if screenshot else None
+    with Session(prefix, 'dialog-pictures') as s:
+        scr = install(s, scr, speed=b'0\r\n')
+        photos = os.path.join(s.dir, 'photos', '2026')
+        os.makedirs(photos)
+        s.xdotool('mousemove', '700', '550')
+        dialog = s.wine(scr, '/c')
+        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        time.sleep(0.5)
+        s.xdotool('key', 'Tab', 'Tab', 'space')
+        wait_for('the folder picker', lambda: s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(1.0)
+        s.screenshot(shots and os.path.join(shots, 'dialog-wine-picker.png'))
+        s.xdotool('type', '--delay', '20', windows_path(photos))
+        time.sleep(0.3)
+        s.xdotool('key', 'Return')
+        wait_for('the picker to go', lambda: not s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(0.5)
+        s.screenshot(shots and os.path.join(shots, 'dialog-wine-folder.png'))
+        check(dialog.poll() is None and settings(scr) == b'0\r\n', 'the picker wrote the settings file')
+        # On to 周りの写真を切らずに表示, Space; back round to OK, Space.
+        for key in ['Tab', 'Tab', 'space'] + ['shift+Tab'] * 6 + ['space']:
+            s.xdotool('key', key)
+            time.sleep(0.1)
+        check(ended_within(dialog, 5), 'OK did not end the program')
+        written = b'0\r\nPictures=' + windows_path(photos).encode() + b'\r\nCells=whole\r\n'
+        check(settings(scr) == written, 'OK wrote %r, not %r' % (settings(scr), written))
+        # Esc in the picker chooses nothing: OK then writes the file as it was.
+        dialog = s.wine(scr, '/c')
+        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        time.sleep(0.5)
+        s.xdotool('key', 'Tab', 'Tab', 'space')
+        wait_for('the folder picker', lambda: s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(0.5)
+        s.xdotool('key', 'Escape')
+        wait_for('the picker to go', lambda: not s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(0.3)
+        for key in ['shift+Tab'] * 4 + ['space']:
+            s.xdotool('key', key)
+            time.sleep(0.1)
+        check(ended_within(dialog, 5), 'OK did not end the program')
+        check(settings(scr) == written, 'after a cancelled picker OK wrote %r' % settings(scr))
 
 
 def test_dialog_enter(prefix, scr, *_):
@@ -1019,9 +1086,9 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'refused': test_refused, 'deactivate': test_deactivate, 'power': test_power,
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
-         'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone,
-         'installer-upgrade': test_installer_upgrade, 'msi': test_msi,
-         'photos': test_photos}
+         'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
+         'dialog-pictures': test_dialog_pictures, 'screens': test_screens,
+         'installer-upgrade': test_installer_upgrade, 'msi': test_msi}
 
 
 def main(argv):
