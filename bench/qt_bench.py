@@ -2,6 +2,8 @@
 Run by bench/run-all:  qt_bench.py BIN_DIR SECTION...  (idle frames memory peer startup exit timing)"""
 
 import atexit
+import concurrent.futures
+import contextlib
 import os
 import select
 import shutil
@@ -30,12 +32,12 @@ def pictures(size, fmt="PNG", kind="layout"):
     return out
 
 
-def jpegs(size):
+def jpegs(size, kind="layout"):
     """The bench pictures of `size` as JPEG files named .jpg, as glslideshow looks for them."""
-    out = os.path.join(WORK, f"jpg-for-glslideshow-{size}")
+    out = os.path.join(WORK, f"jpg-for-glslideshow-{kind}-{size}")
     if not os.path.isdir(out):
         os.makedirs(out)
-        src = pictures(size, "JPEG")
+        src = pictures(size, "JPEG", kind)
         for name in os.listdir(src):
             if name.endswith(".dat"):
                 os.link(os.path.join(src, name), os.path.join(out, name.replace(".dat", ".jpg")))
@@ -98,12 +100,47 @@ def idle():
 
 RESULTS = {}  # figures the peer section sets beside the peer's
 
+# The picture sets, named by what they are.
+SETS = {"layout": "pictures sized as the saver lays them out (centre 5/6 of the screen, block 15/16)",
+        "full": "eight screen-sized pictures"}
+# Each frame run: the screen, the picture set, and whether half the processors are kept busy.
+FRAME_RUNS = [("1920x1080", "layout", False), ("3840x2160", "layout", False), ("3840x2160", "full", False),
+              ("3840x2160", "full", True), ("7680x4320", "full", False)]
+
+
+def set_label(size, kind, pixels=None):
+    return f"eight {pixels or size} pictures" if kind == "full" else "pictures laid out for the screen"
+
+
+class HalfTheCores:
+    """stress-ng keeping half the processors busy while the block runs (nothing where it is
+    not installed: `running` then stays False)."""
+
+    def __enter__(self):
+        self.proc, self.running = None, False
+        if shutil.which("stress-ng"):
+            self.proc = subprocess.Popen(["stress-ng", "--cpu", str(max(1, os.cpu_count() // 2)), "--timeout", "600"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1)
+            self.running = self.proc.poll() is None
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
+
 
 def frames():
-    for size in ("1920x1080", "3840x2160"):
+    for size, kind, loaded in FRAME_RUNS:
         w, h = (int(v) for v in size.split("x"))
-        with Xvfb(w, h) as x:
-            pics = pictures(size)
+        pics = pictures(size, kind=kind)
+        with Xvfb(w, h) as x, (HalfTheCores() if loaded else contextlib.nullcontext()) as busy:
             xpid = x.proc.pid
             # ZP_TRACE_COPY: after each frame the program copies the bytes it changed, timed:
             # the memcpy baseline, interleaved with the frames in the same process.
@@ -111,15 +148,24 @@ def frames():
                 # Steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s.
                 samples = sample_cpu([s.proc.pid, xpid], 24, lambda: s.proc.poll() is None)
                 trace = s.trace()
-            report_frames(size, trace, samples)
+            load = load_average()
+        if loaded and not (busy and busy.running):
+            line(f"frames  Qt/Xvfb {size}: stress-ng is not installed, so no run with half the cores busy")
+            continue
+        what = set_label(size, kind) + (f", stress-ng on {os.cpu_count() // 2} cores" if loaded else "")
+        report_frames(size, f"{what}, load {load:.1f}", trace, samples, key=(size, kind, loaded))
 
 
-def report_frames(size, trace, samples):
+def report_frames(size, what, trace, samples, key=None):
+    line(f"frames  Qt/Xvfb {size}  {what}")
     for t in transitions(trace, samples):
         confirmed = all(f[2][0] == 1 for f in t.shown)
-        RESULTS[(size, t.phase)] = (t.cpu + t.server) * len(t.copies)
+        if key == (size, "layout", False):
+            RESULTS[(size, t.phase)] = (t.cpu + t.server) * len(t.copies)
+        first = (t.shown[0][0] - t.tick) / 1e3
         line(f"frames  Qt/Xvfb {size}  {t.name:<34} {len(t.shown):3d} frames {'shown' if confirmed else 'sent'} "
-             f"in {t.span * 1000:.0f} ms = {len(t.shown) / t.span:5.1f} fps  CPU per frame: z_palto {t.cpu:6.2f} ms, "
+             f"in {t.span * 1000:.0f} ms = {len(t.shown) / t.span:5.1f} fps, the first {first:5.1f} ms after its "
+             f"tick  CPU per frame: z_palto {t.cpu:6.2f} ms, "
              f"X server {t.server:6.2f} ms  |  memcpy of the changed {t.changed / 1e6:.2f} MB in the same process "
              f"{t.copy:.3f} ms  ratio {t.cpu / t.copy:.1f}, with the X server {(t.cpu + t.server) / t.copy:.1f}  "
              f"(goal <= 3; the X server's share alone {t.server / t.copy:.1f})")
@@ -139,34 +185,50 @@ def decoded_bytes(pics):
     return total
 
 
+# Each memory run: the screen, the picture set, the pictures' size when not the screen's.
+MEMORY_RUNS = [("1920x1080", "layout", None), ("3840x2160", "layout", None), ("1920x1080", "full", None),
+               ("3840x2160", "full", None), ("1920x1080", "full", "8000x4000")]
+
+
+def memory_run(size, kind, pixels):
+    w, h = (int(v) for v in size.split("x"))
+    pics = pictures(pixels or size, kind=kind)
+    with Xvfb(w, h) as x:
+        with Saver(PROGRAM, pics, x.display, speed="2") as s:
+            s.wait_for("tick", 4)   # step 3's dissolve and the first cell behind it
+            steady = status_kb(s.proc.pid, "VmRSS")
+            s.wait_for("done", 7, timeout=90)  # the whole cycle, the mask included
+            peak = status_kb(s.proc.pid, "VmHWM")
+    return steady, peak, decoded_bytes(pics)
+
+
 def memory():
-    for size in ("1920x1080", "3840x2160"):
+    # The runs go side by side (each a whole cycle of 47 s on a display of its own): only
+    # each process's own peak is read.
+    with concurrent.futures.ThreadPoolExecutor(len(MEMORY_RUNS)) as pool:
+        runs = list(pool.map(lambda r: memory_run(*r), MEMORY_RUNS))
+    for (size, kind, pixels), (steady, peak, decoded) in zip(MEMORY_RUNS, runs):
         w, h = (int(v) for v in size.split("x"))
-        with Xvfb(w, h) as x:
-            pics = pictures(size)
-            with Saver(PROGRAM, pics, x.display, speed="2") as s:
-                s.wait_for("tick", 4)   # step 3's dissolve and the first cell behind it
-                steady = status_kb(s.proc.pid, "VmRSS")
-                s.wait_for("done", 7, timeout=60)  # the whole cycle, the mask included
-                peak = status_kb(s.proc.pid, "VmHWM")
-        decoded = decoded_bytes(pics)
         screens = 2 * w * h * 4
         budget = decoded + screens + 40 * 2**20
-        line(f"memory  Qt/Xvfb {size}  a whole cycle: peak RSS {peak / 1024:.1f} MB, steady {steady / 1024:.1f} MB  "
-             f"|  decoded pictures {decoded / 2**20:.1f} MB + two screens {screens / 2**20:.1f} MB = "
-             f"{(decoded + screens) / 2**20:.1f} MB: ratio {peak * 1024 / (decoded + screens):.2f}; "
-             f"goal <= that + 40 MB = {budget / 2**20:.1f} MB")
-        RESULTS[("peak", size)] = peak
+        line(f"memory  Qt/Xvfb {size}  {set_label(size, kind, pixels)}, a whole cycle: peak RSS {peak / 1024:.1f} MB, "
+             f"steady {steady / 1024:.1f} MB  |  decoded pictures {decoded / 2**20:.1f} MB + two screens "
+             f"{screens / 2**20:.1f} MB = {(decoded + screens) / 2**20:.1f} MB: ratio "
+             f"{peak * 1024 / (decoded + screens):.2f}; goal <= that + 40 MB = {budget / 2**20:.1f} MB")
+        RESULTS[("peak", size, kind, pixels)] = peak
+    small, large = RESULTS[("peak", "1920x1080", "full", None)], RESULTS[("peak", "1920x1080", "full", "8000x4000")]
+    line(f"memory  Qt/Xvfb 1920x1080  eight 8000x4000 pictures against eight 1920x1080: peak RSS {large / 1024:.1f} MB "
+         f"/ {small / 1024:.1f} MB = {large / small:.2f}  (goal <= 1.2)")
 
 
 # ---- the peer: glslideshow, same pictures, same screen --------------------------------
 
-def glslideshow_run(size, seconds):
+def glslideshow_run(size, seconds, kind="layout"):
     """Runs glslideshow on a fresh Xvfb of `size` over the bench pictures as JPEG, a change
     every 5 s (2 s fades); returns (swap stamps in us, CPU samples, peak RSS kB) or None."""
     w, h = (int(v) for v in size.split("x"))
     home = tempfile.mkdtemp(prefix="zp-gl-", dir=WORK)
-    cmd = glslideshow_command(jpegs(size), home)
+    cmd = glslideshow_command(jpegs(size, kind), home)
     shim = os.path.join(BIN, "libzp-swap-counter.so")
     if not cmd or not os.path.exists(shim):
         return None
@@ -212,11 +274,15 @@ def peer():
     line(f"peer    1920x1080 one picture change: glslideshow's fade {len(fade)} swaps in {span * 1000:.0f} ms = "
          f"{len(fade) / span:5.1f} fps, {cpu + xcpu:.3f} CPU-s (its own {cpu:.3f}, X server {xcpu:.3f})  |  "
          f"{ours_text}" + (f"; ratio {(ours / 1e3) / (cpu + xcpu):.3f}" if ours else ""))
-    run = glslideshow_run("3840x2160", 14)
-    if run and run[2]:
-        ours = RESULTS.get(("peak", "3840x2160"))
-        line(f"peer    3840x2160 peak RSS: glslideshow {run[2] / 1024:.1f} MB (14 s, eight pictures)  |  z_palto "
-             + (f"{ours / 1024:.1f} MB (a whole cycle): ratio {ours / run[2]:.2f}  (goal < 1)" if ours else
+    for kind in ("layout", "full"):
+        run = glslideshow_run("3840x2160", 14, kind)
+        if not run or not run[2]:
+            continue
+        ours = RESULTS.get(("peak", "3840x2160", kind, None))
+        goal = "(goal <= 0.65)" if kind == "full" else "(goal < 1)"
+        line(f"peer    3840x2160 {set_label('3840x2160', kind)}, peak RSS: glslideshow {run[2] / 1024:.1f} MB "
+             f"(14 s, the same pictures as JPEG)  |  z_palto "
+             + (f"{ours / 1024:.1f} MB (a whole cycle): ratio {ours / run[2]:.2f}  {goal}" if ours else
                 "(run the memory section first)"))
 
 
@@ -248,9 +314,13 @@ def spread(values):
 
 
 def startup(runs=7):
-    for size in ("1920x1080", "3840x2160"):
+    for size, loaded in (("1920x1080", False), ("3840x2160", False), ("3840x2160", True)):
         w, h = (int(v) for v in size.split("x"))
-        with Xvfb(w, h) as x:
+        with Xvfb(w, h) as x, (HalfTheCores() if loaded else contextlib.nullcontext()) as busy:
+            if loaded and not (busy and busy.running):
+                line(f"startup Qt/Xvfb {size}: stress-ng is not installed, so no run with half the cores busy")
+                continue
+            size_text = f"{size}, stress-ng on {os.cpu_count() // 2} cores," if loaded else size
             # What starting costs without any picture to decode (the toolkit, the X connection,
             # the window), and each figure beside its baseline: the rounds take one of each in
             # turn, so that a machine shared with other work, whose speed drifts, meets them
@@ -270,11 +340,11 @@ def startup(runs=7):
                     decoded[fmt].append(d)
                     since_start[fmt].append(a)
             b = statistics.median(bare)
-            line(f"startup Qt/Xvfb {size} with no pictures at all: launch to the screen covered in black "
+            line(f"startup Qt/Xvfb {size_text} with no pictures at all: launch to the screen covered in black "
                  f"{b:6.1f} ms (median of {runs}, {spread(bare)})")
             for fmt in sets:
                 c, d, a, k = (statistics.median(v[fmt]) for v in (covered, decoded, since_start, cold))
-                line(f"startup Qt/Xvfb {size} eight {fmt:<4} launch to covered in black {c:6.1f} ms "
+                line(f"startup Qt/Xvfb {size_text} eight screen-sized {fmt:<4} launch to covered in black {c:6.1f} ms "
                      f"({spread(covered[fmt])})  ratio {c / b:.2f} to no pictures (goal <= 1.25)  |  "
                      f"loading to all eight decoded {d:6.1f} ms ({spread(decoded[fmt])}; from the session's "
                      f"start {a:6.1f} ms), decoding them alone "
@@ -302,8 +372,15 @@ def wait_gone(proc, timeout):
 
 
 def exit_latency():
-    with Xvfb(1920, 1080) as x:
-        pics = pictures("1920x1080")
+    for size, kind in (("1920x1080", "layout"), ("3840x2160", "full")):
+        exit_run(size, kind)
+
+
+def exit_run(size, kind):
+    w, h = (int(v) for v in size.split("x"))
+    with Xvfb(w, h) as x:
+        pics = pictures(size, kind=kind)
+        what = f"{size} {set_label(size, kind)}, load {load_average():.1f}:"
         env = dict(os.environ, DISPLAY=x.display)
         # The baseline: the key press alone, the time xdotool takes with nobody listening.
         alone = []
@@ -336,10 +413,10 @@ def exit_latency():
                     own.append((t1 - key[0][0] * 1000) / 1e6)
                 if key and last:
                     code.append((last[0][0] - key[0][0]) / 1e3)
-        line(f"exit    Qt/Xvfb key press to process gone {statistics.median(gone):5.1f} ms (median of {len(gone)}, "
+        line(f"exit    Qt/Xvfb {what} key press to process gone {statistics.median(gone):5.1f} ms (median of {len(gone)}, "
              f"max {max(gone):.1f})  of which the program saw the key {statistics.median(ended):5.1f} ms after "
              f"xdotool started  |  xdotool alone {statistics.median(alone):5.1f} ms")
-        line(f"exit    Qt/Xvfb the program's own share, key delivered to process gone (its trace): median "
+        line(f"exit    Qt/Xvfb {what} the program's own share, key delivered to process gone (its trace): median "
              f"{statistics.median(own):5.2f} ms, max {max(own):.2f} ms over {len(own)}  (goal <= 10 ms); of which key "
              f"to the exit call {statistics.median(code) if code else 0:.2f} ms, the rest the system ending the process")
 

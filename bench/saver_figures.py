@@ -48,13 +48,14 @@ class Transition:
     """One traced transition: its frames and what they cost.
       shown     the frames the display server reported on the screen ("shown" lines)
       copies    the frames composed, each with its timed copy ("memcpy" lines, ZP_TRACE_COPY)
+      tick      when its tick was handled, in trace microseconds
       span      seconds from its tick to its end
       cpu       the program's CPU per frame in ms, the timed copies taken out
       server    the display server's CPU per frame in ms
       copy      the median copy in ms, and `changed` the median bytes it copied"""
 
-    def __init__(self, phase, shown, copies, span, cpu, server, copy, changed):
-        self.phase, self.name = phase, TRANSITIONS[phase]
+    def __init__(self, phase, tick, shown, copies, span, cpu, server, copy, changed):
+        self.phase, self.name, self.tick = phase, TRANSITIONS[phase], tick
         self.shown, self.copies, self.span = shown, copies, span
         self.cpu, self.server, self.copy, self.changed = cpu, server, copy, changed
 
@@ -84,4 +85,4 @@ def transitions(trace, samples):
         server = (at(samples, done[0], 2) - at(samples, tick[0], 2)) / 1e6 / len(copies)
         copy = statistics.median(c[2][2] for c in copies) / 1e6
         changed = statistics.median(c[2][0] for c in copies)
-        yield Transition(phase, shown, copies, span, cpu, server, copy, changed)
+        yield Transition(phase, tick[0], shown, copies, span, cpu, server, copy, changed)

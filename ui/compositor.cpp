@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/band_pool.h"
 #include "ui/transition_layer.h"
 
 namespace zp {
@@ -142,9 +143,11 @@ void Compositor::keepUnder(const FXImageControl* c) {
     }
     u.pixels.width = u.box.w;
     u.pixels.height = u.box.h;
-    for (int y = 0; y < u.box.h; ++y)
-        std::memcpy(u.pixels.pixels.data() + static_cast<size_t>(y) * u.box.w,
-                    frame_.row(u.box.y + y) + u.box.x, static_cast<size_t>(u.box.w) * sizeof(uint32_t));
+    shareOut(u.box.h, int64_t{u.box.w} * u.box.h, [&](int) { return int64_t{u.box.w}; }, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(u.pixels.pixels.data() + static_cast<size_t>(y) * u.box.w, frame_.row(u.box.y + y) + u.box.x,
+                        static_cast<size_t>(u.box.w) * sizeof(uint32_t));
+    });
     unders_.push_back(std::move(u));
 }
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <new>
-#include <system_error>
-#include <thread>
+
+#include "ui/band_pool.h"
 
 namespace zp {
 
@@ -129,11 +129,6 @@ const EffectEntry& entryFor(int number) {
     return kEffects[0];
 }
 
-// A screen-sized map takes tens of milliseconds on one core: it is built in bands of rows
-// side by side, so a transition's first frame is not held up by it.
-constexpr size_t kPixelsPerBand = 256 * 1024;
-constexpr unsigned kMaxBands = 8;
-
 // The ranks of rows [y0, y1) and their blocks' lowest and highest; y0 starts a row of blocks.
 void buildRows(const EffectEntry& e, const FxSettings& s, RevealMap& m, int y0, int y1) {
     e.rows(s, m, y0, y1);
@@ -173,34 +168,19 @@ RevealMap planReveal(const FxSettings& s, int width, int height) {
     m.blockHigh.resize(blocks);
     const EffectEntry& e = entryFor(s[5]);
     m.ramp = e.ramp(s);
-    const size_t pixels = m.rank.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned bands = static_cast<unsigned>(
-        std::clamp<size_t>(pixels / kPixelsPerBand, 1, std::min(cores, kMaxBands)));
-    std::vector<std::thread> helpers;
-    helpers.reserve(bands);
     // A band that meets a failed allocation says so here; the map is then not made.
     std::atomic<bool> failed{false};
-    auto band = [&](int y0, int y1) {
-        try {
-            buildRows(e, s, m, y0, y1);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-    };
-    // Bands of whole rows of blocks.
+    // Bands of whole rows of blocks, side by side on the shared pool.
     constexpr int bh = RevealMap::kBlockHeight;
-    const int per = ((m.height + static_cast<int>(bands) - 1) / static_cast<int>(bands) + bh - 1) / bh * bh;
-    int y = 0;
-    for (unsigned b = 1; b < bands && y + per < m.height; ++b, y += per) {
-        try {
-            helpers.emplace_back(band, y, y + per);
-        } catch (const std::system_error&) {
-            break;  // no thread to spare: this one does the rest
-        }
-    }
-    band(y, m.height);
-    for (auto& t : helpers) t.join();
+    const int blockRows = (m.height + bh - 1) / bh;
+    shareOut(blockRows, static_cast<int64_t>(m.rank.size()), [&](int) { return int64_t{m.width} * bh; },
+             [&](int first, int last) {
+                 try {
+                     buildRows(e, s, m, first * bh, std::min(m.height, last * bh));
+                 } catch (const std::bad_alloc&) {
+                     failed = true;
+                 }
+             });
     if (failed) throw std::bad_alloc();
     return m;
 }

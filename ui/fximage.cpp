@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/band_pool.h"
 #include "ui/blend.h"
 #include "ui/effects.h"
 #include "ui/picture_scaler.h"
@@ -118,14 +119,16 @@ void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, c
     uint8_t cover[256];
     coverage(t, cover);
     const CoverSplit split = splitCover(cover);
-    for (int y = area.y; y < area.bottom(); ++y) {
-        const int py = y - box.y, px = area.x - box.x;
-        uint32_t* dst = frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x;
-        const uint32_t* beneath =
-            under ? under->row(y - underBox.y) + (area.x - underBox.x) : dst;
-        blendRow(dst, beneath, picture_->row(py) + px,
-                 reveal_->rank.data() + static_cast<size_t>(py) * reveal_->width + px, cover, split, area.w);
-    }
+    // Rows are blended side by side in bands, each row as it would be alone.
+    shareOut(area.h, int64_t{area.w} * area.h, [&](int) { return int64_t{area.w}; }, [&](int r0, int r1) {
+        for (int y = area.y + r0; y < area.y + r1; ++y) {
+            const int py = y - box.y, px = area.x - box.x;
+            uint32_t* dst = frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x;
+            const uint32_t* beneath = under ? under->row(y - underBox.y) + (area.x - underBox.x) : dst;
+            blendRow(dst, beneath, picture_->row(py) + px,
+                     reveal_->rank.data() + static_cast<size_t>(py) * reveal_->width + px, cover, split, area.w);
+        }
+    });
 }
 
 void FXImageControl::coverage(int64_t t, uint8_t cover[256]) const {
@@ -160,7 +163,10 @@ void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, 
     // In the picture's own coordinates, where the map's blocks lie.
     const int mx0 = area.x - box.x, mx1 = area.right() - box.x, my0 = area.y - box.y, my1 = area.bottom() - box.y;
     // Runs of changed blocks in a row of blocks; a run right below one of the same columns
-    // lengthens it.
+    // lengthens it. The runs are found first and blended after, side by side in bands.
+    struct Run { int x0, x1, y0, y1; };
+    std::vector<Run> runs;
+    int64_t pixels = 0;
     std::vector<size_t> above, here;
     for (int by = my0 / bh; by * bh < my1; ++by) {
         const int y0 = std::max(my0, by * bh), y1 = std::min(my1, by * bh + bh);
@@ -173,10 +179,8 @@ void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, 
             const int first = bx;
             while (bx * bw < mx1 && moves(bx)) ++bx;
             const int x0 = std::max(mx0, first * bw), x1 = std::min(mx1, bx * bw);
-            for (int y = y0; y < y1; ++y)
-                blendRow(frame.pixels.data() + static_cast<size_t>(box.y + y) * frame.width + box.x + x0,
-                         under.row(box.y + y - underBox.y) + (box.x + x0 - underBox.x), picture_->row(y) + x0,
-                         m.rank.data() + static_cast<size_t>(y) * m.width + x0, cover, split, x1 - x0);
+            runs.push_back({x0, x1, y0, y1});
+            pixels += int64_t{x1 - x0} * (y1 - y0);
             const Rect r{box.x + x0, box.y + y0, x1 - x0, y1 - y0};
             const auto same = std::find_if(above.begin(), above.end(), [&](size_t k) {
                 return changed[k].x == r.x && changed[k].w == r.w;
@@ -191,6 +195,16 @@ void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, 
         }
         above.swap(here);
     }
+    const auto weight = [&](int i) { return int64_t{runs[i].x1 - runs[i].x0} * (runs[i].y1 - runs[i].y0); };
+    shareOut(static_cast<int>(runs.size()), pixels, weight, [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const Run& run = runs[i];
+            for (int y = run.y0; y < run.y1; ++y)
+                blendRow(frame.pixels.data() + static_cast<size_t>(box.y + y) * frame.width + box.x + run.x0,
+                         under.row(box.y + y - underBox.y) + (box.x + run.x0 - underBox.x), picture_->row(y) + run.x0,
+                         m.rank.data() + static_cast<size_t>(y) * m.width + run.x0, cover, split, run.x1 - run.x0);
+        }
+    });
 }
 
 }  // namespace zp
