@@ -80,6 +80,7 @@ void Session::start() {
         Session& s;
         ~ReleaseLoads() {
             s.holdLoads_ = false;
+            if (s.pictureFolder_) s.pictureFolder_->start();
             if (!s.loader_) return;
             trace("loading");
             s.loader_->release();
@@ -205,6 +206,7 @@ void Session::wake() {
     if (ended_ || !primary_.shown) return;
     const int64_t now = platform_.now();
     deliverDue(now);
+    for (auto& slots : folderSlots_) slots->poll();
     if (ended_) return;
     render(now);
     schedule(now);
@@ -388,6 +390,7 @@ std::vector<int16_t> Session::openFolderFor(int holder, const std::string& folde
         options.changed = [this] { platform_.picturesArrived(); };
         options.seed = static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(platform_.now());
         pictureFolder_ = std::make_shared<PictureFolder>(std::move(options));
+        if (!holdLoads_) pictureFolder_->start();
     }
     folderSlots_.push_back(std::make_unique<FolderSlots>(
         images_, pictureFolder_, slots,

@@ -10,6 +10,7 @@ import time
 import unittest
 
 from swayharness import (BACKGROUND, BAR, BLACK, CENTRE_SIZE, COLOURS, CX, CY, H, W, SwayCase, Xvfb, wait_until)
+from harness.pictures import LANDSCAPE, PORTRAIT, write_photo_folder
 
 
 class Screen(SwayCase):
@@ -25,6 +26,23 @@ class Screen(SwayCase):
         self.assertEqual((shot.width, shot.height), (W, H))
         self.assertEqual(shot.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]}, "the centre picture in its place")
         self.assertEqual(shot.colours_outside(CX, CY, *CENTRE_SIZE), {BLACK}, "black everywhere else, bar included")
+        self.assertTrue(s.running())
+
+    def test_a_folder_of_photographs_fitted_to_the_output(self):
+        photos = os.path.join(self.tmp, "photos")
+        os.mkdir(photos)
+        write_photo_folder(photos)
+        for root, dirs, files in os.walk(photos):
+            for name in dirs + files:
+                os.chmod(os.path.join(root, name), 0o755 if name in dirs else 0o644)
+        s = self.start_saver(args=["--pictures", photos], env={"XDG_CACHE_HOME": os.path.join(self.tmp, "cache")})
+        wait_until(lambda: s.elapsed() > 3.0, 5)
+        shot = self.sway.screenshot(name="sway-photographs")
+        # 800 x 600: the layout as drawn, the centre slot 480 x 300 at (160, 150).
+        middle = shot.pixel(W // 2, H // 2)
+        self.assertTrue(any(all(abs(a - b) <= 12 for a, b in zip(middle, c)) for c in LANDSCAPE + PORTRAIT), middle)
+        self.assertEqual(shot.colours_outside(160, 150, 480, 300), {BLACK}, "nothing outside the centre slot")
+        self.assertEqual(shot.colours(160, 150, 10, 300), {BLACK}, "the photograph whole, black beside it")
         self.assertTrue(s.running())
 
     def test_outputs_added_while_it_runs_are_covered_black(self):

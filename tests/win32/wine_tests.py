@@ -422,6 +422,54 @@ def test_dialog(prefix, scr, _host=None, screenshot=None):
 CANCEL_CENTRE = (338 + 234 + 48, 210 + 73 + 17)
 
 
+def test_dialog_pictures(prefix, scr, _host=None, screenshot=None):
+    """The pictures' group by keyboard: Tab to 参照..., Space opens the system's folder
+    picker, a folder typed there and chosen shows in the dialog, and OK writes it after the
+    speed; a check box turned over by Space is written too."""
+    shots = os.path.dirname(screenshot) if screenshot else None
+    with Session(prefix, 'dialog-pictures') as s:
+        scr = install(s, scr, speed=b'0\r\n')
+        photos = os.path.join(s.dir, 'photos', '2026')
+        os.makedirs(photos)
+        s.xdotool('mousemove', '700', '550')
+        dialog = s.wine(scr, '/c')
+        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        time.sleep(0.5)
+        s.xdotool('key', 'Tab', 'Tab', 'space')
+        wait_for('the folder picker', lambda: s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(1.0)
+        s.screenshot(shots and os.path.join(shots, 'dialog-wine-picker.png'))
+        s.xdotool('type', '--delay', '20', windows_path(photos))
+        time.sleep(0.3)
+        s.xdotool('key', 'Return')
+        wait_for('the picker to go', lambda: not s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(0.5)
+        s.screenshot(shots and os.path.join(shots, 'dialog-wine-folder.png'))
+        check(dialog.poll() is None and settings(scr) == b'0\r\n', 'the picker wrote the settings file')
+        # On to 周りの写真を切らずに表示, Space; back round to OK, Space.
+        for key in ['Tab', 'Tab', 'space'] + ['shift+Tab'] * 6 + ['space']:
+            s.xdotool('key', key)
+            time.sleep(0.1)
+        check(ended_within(dialog, 5), 'OK did not end the program')
+        written = b'0\r\nPictures=' + windows_path(photos).encode() + b'\r\nCells=whole\r\n'
+        check(settings(scr) == written, 'OK wrote %r, not %r' % (settings(scr), written))
+        # Esc in the picker chooses nothing: OK then writes the file as it was.
+        dialog = s.wine(scr, '/c')
+        wait_for('the dialog', lambda: s.window_named(DIALOG_TITLE))
+        time.sleep(0.5)
+        s.xdotool('key', 'Tab', 'Tab', 'space')
+        wait_for('the folder picker', lambda: s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(0.5)
+        s.xdotool('key', 'Escape')
+        wait_for('the picker to go', lambda: not s.window_named(PICKER_TITLE), timeout=10)
+        time.sleep(0.3)
+        for key in ['shift+Tab'] * 4 + ['space']:
+            s.xdotool('key', key)
+            time.sleep(0.1)
+        check(ended_within(dialog, 5), 'OK did not end the program')
+        check(settings(scr) == written, 'after a cancelled picker OK wrote %r' % settings(scr))
+
+
 def test_dialog_enter(prefix, scr, *_):
     """Enter on each control the focus can be on: the stored option (nothing), OK (writes,
     status 0), Cancel (leaves the file, status 0)."""
@@ -844,7 +892,7 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
-         'screens': test_screens}
+         'dialog-pictures': test_dialog_pictures, 'screens': test_screens}
 
 
 def main(argv):
