@@ -1,12 +1,15 @@
 // The settings file: any bytes read as one character and the speed the table gives them,
 // in run mode and in the dialog; and writing any code replaces the file with exactly the
-// stripped code and CR LF, leaving nothing else in the directory.
+// stripped code and CR LF, leaving nothing else in the directory. The lines after the
+// speed's, whatever they hold, are written back with the settings read from them and every
+// line not used, byte for byte, and read again as the same settings.
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/headless/headless_platform.h"
 #include "program/program_events.h"
 #include "settings/form2.h"
+#include "settings/further_settings.h"
 #include "settings/speed_file.h"
 #include "startup/form1.h"
 
@@ -55,6 +58,20 @@ void checkWrite(const std::string& dir, const uint8_t* data, size_t size) {
     FUZZ_CHECK(zp::fuzz::entriesOf(dir).size() == 1);
 }
 
+void checkFurther(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> problems;
+    const zp::SettingsContent read = zp::parseFurtherSettings(bytes, problems);
+    const std::string text = zp::settingsFileText(" 1", read.settings, read);
+    FUZZ_CHECK(text.substr(0, 3) == "1\r\n");
+    std::string kept;
+    for (const zp::KeptLine& k : read.kept) kept += k.bytes;
+    FUZZ_CHECK(text.size() >= kept.size() && text.substr(text.size() - kept.size()) == kept);
+    std::vector<std::string> again;
+    FUZZ_CHECK(zp::parseFurtherSettings(text, again).settings == read.settings);
+    FUZZ_CHECK(again.size() == problems.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::create_directories(dir);
     checkRead(dir, data, size);
     checkWrite(dir, data, size);
+    checkFurther(data, size);
     return 0;
 }

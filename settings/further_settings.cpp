@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "ui/files.h"
 
@@ -48,6 +50,15 @@ std::string apply(std::string_view key, std::string_view value, FurtherSettings&
     else if (value == "primary") s.screens = ScreensChoice::Primary;
     else return "Screens takes \"each\" or \"primary\"";
     return "";
+}
+
+// One line on stderr for each fault, however many times the file is read in this run (the
+// saver reads it for each of its screens).
+void report(const std::string& line) {
+    static std::mutex guard;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool isKnown(std::string_view key) { return key == kPictures || key == kCells || key == kFit || key == kScreens; }
@@ -127,8 +138,8 @@ SettingsContent ReadFurtherSettings(const SettingsFile& file) {
     if (!readFirstByte(path)) return {};
     const auto bytes = readWholeFileWithin(path, kMaxSettingsFileBytes, kSettingsReadWaitMs);
     if (!bytes) {
-        std::fprintf(stderr, "z_palto: settings file %s: only its first character is read (larger than %lld bytes)\n",
-                     path.c_str(), static_cast<long long>(kMaxSettingsFileBytes));
+        report("z_palto: settings file " + path + ": only its first character is read (larger than " +
+               std::to_string(kMaxSettingsFileBytes) + " bytes)");
         SettingsContent content;
         content.tooLarge = true;
         return content;
@@ -136,7 +147,7 @@ SettingsContent ReadFurtherSettings(const SettingsFile& file) {
     std::vector<std::string> problems;
     SettingsContent content =
         parseFurtherSettings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), problems);
-    for (const std::string& p : problems) std::fprintf(stderr, "z_palto: settings file %s, %s\n", path.c_str(), p.c_str());
+    for (const std::string& p : problems) report("z_palto: settings file " + path + ", " + p);
     return content;
 }
 

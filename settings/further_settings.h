@@ -60,7 +60,8 @@ SettingsContent parseFurtherSettings(std::string_view fileBytes, std::vector<std
 std::string settingsFileText(std::string_view code, const FurtherSettings& chosen, const SettingsContent& read);
 
 // The further settings of the file chosen for this copy (the one its speed is read from);
-// each fault found gives one line on stderr. A missing file gives the defaults.
+// each fault found gives one line on stderr, once in a run however often it is read. A
+// missing file gives the defaults.
 SettingsContent ReadFurtherSettings(const SettingsFile& file);
 
 // OK's write: the whole file replaced at once (see settingsFileText), after making the

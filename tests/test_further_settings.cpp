@@ -116,7 +116,9 @@ TEST(FurtherSettings, TheFileIsTheOneTheSpeedComesFromAndFaultsGoToStderr) {
     struct Case { const char* name; std::optional<std::string> userFile; FurtherSettings settings; int stderrLines; };
     const Case cases[] = {
         {"no user file: the installed default's", std::nullopt, {f.folder}, 1},
-        {"an empty user file gives no speed either", "", {f.folder}, 1},
+        // The same fault again in this run (the saver reads the file for each screen) is
+        // not said again.
+        {"an empty user file gives no speed either: the default's again", "", {f.folder}, 0},
         {"the user's file, settings or not", "2\r\n", {}, 0},
         {"the user's own", "2\r\nFit=screen\r\nx\r\n", {"", false, true}, 1},
     };
@@ -160,7 +162,8 @@ TEST(FurtherSettings, TheDialogsOKKeepsTheFileAndCancelTouchesNothing) {
         writeFile(ini, before);
         ::testing::internal::CaptureStderr();
         Saver s(f.dir, "/c");
-        EXPECT_NE(::testing::internal::GetCapturedStderr().find("Fit=wrong"), std::string::npos);
+        // Said once, at the first opening.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().find("Fit=wrong") != std::string::npos, button == kCancel);
         EXPECT_EQ(s.dialog().Chosen.pictures, f.folder);
         s.session.dialogClicked(kFast);
         s.session.dialogClicked(button);

@@ -45,6 +45,8 @@ Picture PictureScaler::scaled(const Picture& picture) {
         if (from == picture) return to;
     const int w = std::max(1, static_cast<int>(std::lround(picture->width * scale_)));
     const int h = std::max(1, static_cast<int>(std::lround(picture->height * scale_)));
+    // A folder's photographs change every cycle: copies of pictures no one else holds go.
+    std::erase_if(made_, [](const auto& made) { return made.first.use_count() == 1; });
     made_.emplace_back(picture, std::make_shared<const Image>(shrunk(*picture, w, h)));
     return made_.back().second;
 }

@@ -8,7 +8,7 @@ namespace zp {
 
 // Pictures shrunk for a saver window shown smaller than the screen (a preview), which then
 // composes at its own size: each pixel averages the picture pixels it covers. Each picture
-// is shrunk once, when first shown, and kept for as long as the scaler.
+// is shrunk once, when first shown, and kept while the picture itself is held elsewhere.
 class PictureScaler {
 public:
     explicit PictureScaler(double scale) : scale_(scale) {}

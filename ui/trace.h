@@ -20,6 +20,9 @@ namespace zp {
 //   done <index> <due> <now>    a transition's completion (index: the element of its control array, -1 for none)
 //   present <rects> <pixels> <now>  a frame handed to the platform
 //   picture <handle> <w> <h>    a picture loaded in the background has arrived
+//   cycle <holder> <pictures>   a picture folder's cycle goes into a screen's slots (holder
+//                               0: the primary screen); `pictures` of them from the folder
+//   prepared <holder> <pictures>  the next cycle is ready, waiting for its turn
 //   shown <confirmed>           the frame is on the screen: 1 when the X server reported
 //                               it done, 0 when it was sent without such a report
 //   key <now>                   a key reached the saver window

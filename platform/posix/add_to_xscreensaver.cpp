@@ -66,6 +66,21 @@ bool plainShellWord(const std::string& s) {
     return true;
 }
 
+// Whether this user has xscreensaver-settings open: it keeps the list it read at its start
+// and writes it back whole on the next change, dropping an entry added meanwhile.
+bool settingsProgramOpen() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        struct stat st;
+        if (::stat(entry.path().c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
+        Read comm = readAll(entry.path() / "comm");
+        if (!comm.error && comm.bytes.rfind("xscreensaver-se", 0) == 0) return true;  // the name cut to 15
+    }
+    return false;
+}
+
 }  // namespace
 
 AddOutcome addToXScreenSaver(const std::string& home, const std::vector<std::string>& appDefaults,
@@ -116,6 +131,11 @@ AddOutcome addToXScreenSaver(const std::string& home, const std::vector<std::str
             return out;
         case ProgramsEdit::Outcome::Added:
             break;
+    }
+    if (settingsProgramOpen()) {
+        out.message = fail("xscreensaver-settings is open and would write its own list back over the new entry: "
+                           "close it, then run this again; " + path + " left as it is");
+        return out;
     }
 
     std::string backup;

@@ -14,6 +14,8 @@ struct AddOutcome {
 // Adds the saver's entry (`command`) to the programs in `home`/.xscreensaver, keeping the
 // old file as .xscreensaver.before-z_palto (or .2, .3 ... when that name is taken), or makes
 // the file from the first of `appDefaults` (XScreenSaver's app-defaults files) that exists.
+// While the user has xscreensaver-settings open, which would write its own list back over
+// the entry, the file is left alone and the message says to close it first.
 AddOutcome addToXScreenSaver(const std::string& home, const std::vector<std::string>& appDefaults,
                              const std::string& command);
 

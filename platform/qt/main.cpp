@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QString>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     // largest buffer freed so far, and the next copy of that size then stays resident in
     // the heap after its transition.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Under a file size limit a write beyond it (the shared memory of a frame) fails with
+    // EFBIG, which the program handles, instead of ending it by SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The arguments are read before anything else: help, the version and a mistake need
     // no display and open no window.
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -217,7 +217,13 @@ void QtPlatform::showSaverWindow(const std::string& caption, int width, int heig
     if (wayland_ && !embedded()) {
         const SaverWindow::Input in = saverInput();
         waylandSaver_ = std::make_unique<wayland::WaylandSaver>(
-            *wayland_, commandLine_.outputName, caption, wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing});
+            *wayland_, commandLine_.outputName, caption,
+            wayland::WaylandSaver::Input{in.move, in.down, in.key, in.closing, [this](const std::string& why) {
+                                             // Better no saver than one that covers nothing
+                                             // and keeps the next one away.
+                                             std::fprintf(stderr, "z_palto: %s\n", why.c_str());
+                                             end(1);
+                                         }});
         waylandSaver_->outputAdded = [this](int id) { deliver([id](Session& s) { s.screenAdded(id); }); };
         waylandSaver_->outputRemoved = [this](int id) { deliver([id](Session& s) { s.screenRemoved(id); }); };
         waylandSaver_->outputResized = [this](int id) { deliver([id](Session& s) { s.screenResized(id); }); };

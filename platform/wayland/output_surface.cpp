@@ -1,7 +1,9 @@
 #include "platform/wayland/output_surface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <wayland-client.h>
 
 #include "fractional-scale-client.h"
@@ -82,8 +84,8 @@ OutputSurface::OutputSurface(WaylandDisplay& display, Output& output, const std:
     wl_region_add(opaque, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_set_opaque_region(surface_, opaque);
     wl_region_destroy(opaque);
-    if (display.fractionalScale() && display.viewporter()) {
-        viewport_ = wp_viewporter_get_viewport(display.viewporter(), surface_);
+    if (display.viewporter()) viewport_ = wp_viewporter_get_viewport(display.viewporter(), surface_);
+    if (display.fractionalScale() && viewport_) {
         fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(display.fractionalScale(), surface_);
         wp_fractional_scale_v1_add_listener(fractionalScale_, &kFractionalListener, this);
     }
@@ -135,29 +137,88 @@ void OutputSurface::configure(uint32_t, int width, int height) {
 
 // Buffers in device pixels: the logical size times the scale. An integer scale is the
 // buffer scale; a fractional one goes through the viewport, which maps the buffer back
-// onto the logical size.
+// onto the logical size. The viewport also takes a smaller buffer where the device size
+// is not needed or cannot be had: a single black pixel for an output that shows only
+// black, and, for one beyond kMaxBufferSide a side or whose memory is refused, the
+// logical size or less, scaled up.
 void OutputSurface::setScale(int scale120) {
     if (scale120 <= 0) scale120 = 120;
     scale120_ = scale120;
-    if (!configured_) return;
-    const int bw = static_cast<int>((static_cast<int64_t>(width_) * scale120_ + 60) / 120);
-    const int bh = static_cast<int>((static_cast<int64_t>(height_) * scale120_ + 60) / 120);
-    const bool resize = !buffers_[0] || buffers_[0]->width() != bw || buffers_[0]->height() != bh;
-    if (resize) {
-        for (auto& b : buffers_) {
-            b = ShmBuffer::create(display_.shm(), bw, bh);
-            if (b) b->released = [this] { commit(); };
-        }
+    if (!configured_ || failed_) return;
+    const auto sizeAt = [this](int s120) {
+        return std::make_pair(static_cast<int>((static_cast<int64_t>(width_) * s120 + 60) / 120),
+                              static_cast<int>((static_cast<int64_t>(height_) * s120 + 60) / 120));
+    };
+    std::vector<int> tries;  // scales to try, in 120ths
+    if (!frame_ && viewport_) {
+        tries = {0};  // one pixel
+    } else if (!viewport_ || devicePixels_) {
+        tries = {scale120_};  // the frames come at this size: nothing else will do
+    } else {
+        const int longest = std::max(width_, height_);
+        const int fits = static_cast<int>(std::min<int64_t>(scale120_, int64_t{kMaxBufferSide} * 120 / std::max(1, longest)));
+        for (int s = fits; s >= 15 && tries.size() < 4; s = (s == fits && s > 120) ? 120 : s / 2) tries.push_back(s);
     }
-    if (fractional()) {
+    const auto before = bufferSize();
+    errno = 0;
+    const std::string reason = [&]() -> std::string {
+        for (int s : tries) {
+            const auto [bw, bh] = s == 0 ? std::make_pair(1, 1) : sizeAt(s);
+            const bool same = buffers_[0] && buffers_[0]->width() == bw && buffers_[0]->height() == bh;
+            if ((same && s == bufferScale120_) || makeBuffers(bw, bh)) {
+                bufferScale120_ = s == 0 ? scale120_ : s;
+                return "";
+            }
+        }
+        const auto [bw, bh] = sizeAt(scale120_);
+        return "no frame buffer of " + std::to_string(bw) + " x " + std::to_string(bh) + " for output " +
+               output_.name + ": " + std::strerror(errno ? errno : ENOMEM);
+    }();
+    if (!reason.empty()) {
+        failed_ = true;
+        buffers_ = {};
+        if (failed) failed(reason);
+        return;
+    }
+    const bool black = !frame_ && viewport_;
+    if (black) {
+        // The middle of the one pixel, so that a filtering compositor samples nothing else.
         wl_surface_set_buffer_scale(surface_, 1);
+        wp_viewport_set_source(viewport_, wl_fixed_from_double(0.25), wl_fixed_from_double(0.25),
+                               wl_fixed_from_double(0.5), wl_fixed_from_double(0.5));
+        wp_viewport_set_destination(viewport_, width_, height_);
+    } else if (fractional() || viewported()) {
+        wl_surface_set_buffer_scale(surface_, 1);
+        if (viewport_) wp_viewport_set_source(viewport_, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                              wl_fixed_from_int(-1), wl_fixed_from_int(-1));
         wp_viewport_set_destination(viewport_, width_, height_);
     } else {
+        if (viewport_) {
+            wp_viewport_set_source(viewport_, wl_fixed_from_int(-1), wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                   wl_fixed_from_int(-1));
+            wp_viewport_set_destination(viewport_, -1, -1);
+        }
         wl_surface_set_buffer_scale(surface_, scale120_ / 120);
     }
     damageAll();
     commit();
-    if (resize && resized) resized();
+    if (resized && bufferSize() != before) resized();
+}
+
+// Two buffers of this size, or none (errno says why).
+bool OutputSurface::makeBuffers(int width, int height) {
+    if (width > kMaxBufferSide || height > kMaxBufferSide) {
+        errno = EFBIG;
+        return false;
+    }
+    std::array<std::unique_ptr<ShmBuffer>, 2> made;
+    for (auto& b : made) {
+        b = ShmBuffer::create(display_.shm(), width, height);
+        if (!b) return false;
+        b->released = [this] { commit(); };
+    }
+    buffers_ = std::move(made);
+    return true;
 }
 
 std::pair<int, int> OutputSurface::bufferSize() const {
@@ -170,7 +231,12 @@ void OutputSurface::showDevicePixels(const Image* frame) {
 }
 
 void OutputSurface::show(const Image* frame) {
+    const bool black = !frame_, nowBlack = !frame;
     frame_ = frame;
+    if (black != nowBlack && configured_) {
+        setScale(scale120_);  // black wants one pixel, a frame the whole output
+        return;
+    }
     damageAll();
     commit();
 }

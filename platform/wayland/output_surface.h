@@ -56,17 +56,25 @@ public:
     std::function<void()> resized;
     // The buffers' size, device pixels; 0 x 0 until the compositor has configured the surface.
     std::pair<int, int> bufferSize() const;
+    // No buffer could be made for the surface, at its size or a smaller one: it covers
+    // nothing. Told once, with the reason.
+    std::function<void(const std::string& why)> failed;
+
+    // A buffer side beyond this is drawn smaller and scaled up by the compositor.
+    static constexpr int kMaxBufferSide = 16384;
 
 private:
     void configure(uint32_t serial, int width, int height);
     void setScale(int scale120);
+    bool makeBuffers(int width, int height);
+    bool viewported() const { return viewport_ && bufferScale120_ != scale120_; }
     void damageAll();
     void commit();
     void frameDone();
     void draw(ShmBuffer& b);
     Rect toBuffer(const Rect& logical) const;
     bool fractional() const { return fractionalScale_ != nullptr && viewport_ != nullptr; }
-    int frameScale120() const { return devicePixels_ ? 120 : scale120_; }
+    int frameScale120() const { return devicePixels_ ? 120 : bufferScale120_; }
 
     friend struct SurfaceListeners;
 
@@ -86,7 +94,10 @@ private:
     bool configured_ = false;
     int width_ = 0, height_ = 0;  // logical pixels
     int toplevelWidth_ = 0, toplevelHeight_ = 0;
-    int scale120_ = 120;
+    int scale120_ = 120;        // the output's, logical to device pixels
+    int bufferScale120_ = 120;  // logical to buffer pixels: the output's, or less where the
+                                // buffer is smaller (black only, too large, no memory)
+    bool failed_ = false;
     std::array<std::unique_ptr<ShmBuffer>, 2> buffers_;
     std::vector<Rect> pending_;  // buffer pixels changed since the last commit
 };

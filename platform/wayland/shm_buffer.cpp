@@ -1,5 +1,6 @@
 #include "platform/wayland/shm_buffer.h"
 
+#include <cerrno>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -16,16 +17,30 @@ const wl_buffer_listener kReleaseListener = {
 };
 }  // namespace
 
+namespace {
+// Nothing, with errno as the failure left it.
+std::unique_ptr<ShmBuffer> closedFailing(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return nullptr;
+}
+}  // namespace
+
 std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, int width, int height) {
     if (!shm || width <= 0 || height <= 0) return nullptr;
     const size_t stride = static_cast<size_t>(width) * 4;
     const size_t bytes = stride * static_cast<size_t>(height);
-    if (bytes > INT32_MAX) return nullptr;  // the pool's size is a 32-bit int on the wire
+    if (bytes > INT32_MAX) {  // the pool's size is a 32-bit int on the wire
+        errno = EFBIG;
+        return nullptr;
+    }
     const int fd = ::memfd_create("z_palto-frame", MFD_CLOEXEC);
     if (fd < 0) return nullptr;
-    if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) { ::close(fd); return nullptr; }
+    // Under a file size limit the truncation fails with EFBIG (SIGXFSZ is ignored).
+    if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) return closedFailing(fd);
     void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) { ::close(fd); return nullptr; }
+    if (map == MAP_FAILED) return closedFailing(fd);
     std::unique_ptr<ShmBuffer> b(new ShmBuffer);
     b->width_ = width;
     b->height_ = height;

@@ -25,6 +25,9 @@ void WaylandSaver::show() {
 void WaylandSaver::cover(Output& output) {
     if (!shown_ || surfaces_.count(&output)) return;
     auto surface = std::make_unique<OutputSurface>(display_, output, title_, [this, o = &output] { surfaceClosed(o); });
+    surface->failed = [this](const std::string& why) {
+        if (input_.failed) input_.failed(why);
+    };
     if (!primary_ && !eachOutput_) primary_ = &output;
     surface->show(&output == primary_ ? frame_ : nullptr);
     OutputSurface* s = surfaces_.emplace(&output, std::move(surface)).first->second.get();

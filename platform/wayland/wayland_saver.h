@@ -28,6 +28,8 @@ public:
         std::function<void(float x, float y, int16_t button, int16_t shift)> move, down;
         std::function<void(int16_t key, int16_t shift)> key;
         std::function<void()> closing;  // the compositor took a surface away
+        // A surface could get no buffer at all: it would cover nothing. With the reason.
+        std::function<void(const std::string&)> failed;
     };
 
     // `title` names each surface where the compositor shows titles.

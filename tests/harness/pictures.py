@@ -141,3 +141,31 @@ class Shot:
         right, bottom = x + w, y + h
         return (self.colours(0, 0, self.width, y) | self.colours(0, bottom, self.width, self.height - bottom)
                 | self.colours(0, y, x, h) | self.colours(right, y, self.width - right, h))
+
+
+# Each photograph one colour, so where it lies on the screen can be read back; landscape
+# ones 3:2, portrait ones 2:3, in every format the desktop reads, some large.
+LANDSCAPE = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40), (40, 200, 200)]
+PORTRAIT = [(200, 40, 200), (120, 120, 220), (220, 120, 60)]
+
+
+def write_photo_folder(folder):
+    """A folder of photographs as a user's library holds them, with what else it holds."""
+    files = []
+    for n, colour in enumerate(LANDSCAPE):
+        size = (3000, 2000) if n % 2 else (600, 400)
+        files.append((f"{2020 + n % 3}/trip{n % 2}/landscape{n}.{['jpg', 'png', 'bmp', 'gif', 'webp'][n]}",
+                      Image.new("RGB", size, colour), ["JPEG", "PNG", "BMP", "GIF", "WEBP"][n]))
+    for n, colour in enumerate(PORTRAIT):
+        files.append((f"portraits/p{n}.jpg", Image.new("RGB", (400, 600), colour), "JPEG"))
+    for name, image, fmt in files:
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        image.save(path, fmt, **({"quality": 95, "subsampling": 0} if fmt == "JPEG" else {}))
+    # What a photo library also holds: never shown.
+    with open(os.path.join(folder, "notes.txt"), "w") as f:
+        f.write("not a picture\n")
+    with open(os.path.join(folder, files[0][0]), "rb") as whole, open(os.path.join(folder, "2020", "cut.jpg"), "wb") as f:
+        f.write(whole.read()[:300])
+    os.makedirs(os.path.join(folder, ".thumbnails"))
+    Image.new("RGB", (60, 40), (255, 255, 255)).save(os.path.join(folder, ".thumbnails", "t.png"))

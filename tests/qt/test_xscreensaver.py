@@ -172,10 +172,24 @@ class SettingsProgram(XScreenSaverCase):
         if p.poll() is None:
             p.terminate()
             p.wait(10)
+        self.assertTrue(wait_until(lambda: not self.user_processes("xscreensaver-se"), 5),
+                        "xscreensaver-settings did not end")
         # Its preview outlives it: end that too.
         found = self.preview()
         if found:
             os.kill(found[0], 15)
+
+    def user_processes(self, comm):
+        """The test user's processes by their (shortened) name."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == comm and os.stat(f"/proc/{pid}").st_uid == self.user.uid:
+                        found.append(int(pid))
+            except OSError:
+                pass
+        return found
 
     def preview(self):
         """The saver's copy in the settings program's preview, and its window."""
@@ -225,6 +239,11 @@ class Listed(SettingsProgram):
         settings = self.settings_program()
         self.assertIsNone(self.look_for_the_saver(), "the saver is listed before it was added")
         self.xs.xdotool("key", "Escape")
+        # While it is open, it would write its own list back over a new entry.
+        refused = self.add()
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        self.assertIn("xscreensaver-settings is open", refused.stdout)
+        self.assertFalse(os.path.exists(self.xss))
         self.end_settings(settings)
 
         added = self.add()

@@ -10,6 +10,7 @@ import time
 import unittest
 
 from swayharness import (BACKGROUND, BAR, BLACK, CENTRE_SIZE, COLOURS, CX, CY, H, W, SwayCase, Xvfb, wait_until)
+from harness.pictures import LANDSCAPE, PORTRAIT, write_photo_folder
 
 
 class Screen(SwayCase):
@@ -25,6 +26,23 @@ class Screen(SwayCase):
         self.assertEqual((shot.width, shot.height), (W, H))
         self.assertEqual(shot.colours(CX, CY, *CENTRE_SIZE), {COLOURS[0]}, "the centre picture in its place")
         self.assertEqual(shot.colours_outside(CX, CY, *CENTRE_SIZE), {BLACK}, "black everywhere else, bar included")
+        self.assertTrue(s.running())
+
+    def test_a_folder_of_photographs_fitted_to_the_output(self):
+        photos = os.path.join(self.tmp, "photos")
+        os.mkdir(photos)
+        write_photo_folder(photos)
+        for root, dirs, files in os.walk(photos):
+            for name in dirs + files:
+                os.chmod(os.path.join(root, name), 0o755 if name in dirs else 0o644)
+        s = self.start_saver(args=["--pictures", photos], env={"XDG_CACHE_HOME": os.path.join(self.tmp, "cache")})
+        wait_until(lambda: s.elapsed() > 3.0, 5)
+        shot = self.sway.screenshot(name="sway-photographs")
+        # 800 x 600: the layout as drawn, the centre slot 480 x 300 at (160, 150).
+        middle = shot.pixel(W // 2, H // 2)
+        self.assertTrue(any(all(abs(a - b) <= 12 for a, b in zip(middle, c)) for c in LANDSCAPE + PORTRAIT), middle)
+        self.assertEqual(shot.colours_outside(160, 150, 480, 300), {BLACK}, "nothing outside the centre slot")
+        self.assertEqual(shot.colours(160, 150, 10, 300), {BLACK}, "the photograph whole, black beside it")
         self.assertTrue(s.running())
 
     def test_outputs_added_while_it_runs_are_covered_black(self):
@@ -162,6 +180,34 @@ class Life(SwayCase):
             self.assertIsNotNone(s.wait(2.0), "SIGTERM did not end it")
         finally:
             xs.close()
+
+    def test_a_file_size_limit_gives_a_smaller_frame_or_one_line_never_an_invisible_saver(self):
+        # The frame buffers are shared memory the size limit counts: past it the frame is
+        # drawn smaller and scaled up, and where even that cannot be had the saver says so
+        # and ends, and the next one runs.
+        for name, kb, runs in (("1 MB: the frame drawn at half the size", 1000, True),
+                               ("20 KB: no frame at all", 20, False)):
+            with self.subTest(name):
+                d = self.program_dir(f"limit{kb}")
+                os.rename(os.path.join(d, "z_palto"), os.path.join(d, "z_palto.real"))
+                with open(os.path.join(d, "z_palto"), "w") as f:
+                    f.write(f'#!/bin/sh\nulimit -f {kb}\nexec "$(dirname "$0")/z_palto.real" "$@"\n')
+                os.chmod(os.path.join(d, "z_palto"), 0o755)
+                s = self.start(d)
+                if runs:
+                    self.assertTrue(wait_until(lambda: s.elapsed() > 2.8, 5))
+                    self.assertTrue(s.running(), s.output())
+                    shot = self.sway.screenshot(name="sway-smaller-frame")
+                    self.assertIn(COLOURS[0], shot.colours(CX + 20, CY + 20, 40, 40), "the centre picture")
+                    self.assertEqual(shot.colours(0, 0, W, 20), {BLACK}, "the bar covered")
+                    s.proc.send_signal(signal.SIGTERM)
+                    self.assertEnds(s, within=1.0, status=-signal.SIGTERM)
+                else:
+                    self.assertEnds(s, within=3.0, status=1)
+                    lines = s.output().strip().splitlines()
+                    self.assertEqual(len(lines), 1, s.output())
+                    self.assertIn("no frame buffer of 800 x 600", lines[0])
+                    self.assertTrue(self.start_saver().running(), "the next saver was kept away")
 
     def test_the_compositor_going_away_ends_it_with_one_line(self):
         s = self.start_saver()

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/trace.h"
+
 namespace zp {
 
 FolderSlots::FolderSlots(ImageStore& store, std::shared_ptr<PictureFolder> folder, std::vector<PictureSlot> slots,
@@ -9,7 +11,8 @@ FolderSlots::FolderSlots(ImageStore& store, std::shared_ptr<PictureFolder> folde
     : store_(store), slots_(std::move(slots)), loadFallback_(std::move(loadFallback)), holder_(holder),
       folder_(std::move(folder)) {
     for (size_t i = 0; i < slots_.size(); ++i) handles_.push_back(store_.reserve());
-    askForNext();
+    firstToCome_ = slots_.size();
+    for (size_t i = 0; i < slots_.size(); ++i) folder_->prepare(holder_, {{slots_[i].size, slots_[i].fit}}, i);
 }
 
 void FolderSlots::askForNext() {
@@ -20,10 +23,24 @@ void FolderSlots::askForNext() {
 
 // A slot the cycle got no picture for keeps the one it has.
 void FolderSlots::show(PreparedCycle&& cycle) {
-    for (size_t i = 0; i < handles_.size() && i < cycle.pictures.size(); ++i)
-        if (cycle.pictures[i]) store_.put(handles_[i], std::move(cycle.pictures[i]));
+    trace("cycle", holder_, static_cast<int64_t>(cycle.items.size()));
+    letGo_.clear();
+    for (size_t i = 0; i < handles_.size(); ++i) {
+        if (store_.get(handles_[i])->width > 0) letGo_.push_back(store_.get(handles_[i]));
+        if (i < cycle.pictures.size() && cycle.pictures[i]) store_.put(handles_[i], std::move(cycle.pictures[i]));
+    }
     folder_->giveBack(holder_, shown_);
     shown_ = std::move(cycle.items);
+    mustAsk_ = true;
+    poll();
+}
+
+void FolderSlots::poll() {
+    if (!mustAsk_) return;
+    for (const auto& old : letGo_)
+        if (!old.expired()) return;
+    mustAsk_ = false;
+    askForNext();
 }
 
 void FolderSlots::next() {
@@ -31,8 +48,11 @@ void FolderSlots::next() {
     if (next_) {
         show(std::move(*next_));
         next_.reset();
-        askForNext();
     } else {
+        if (mustAsk_) {  // the screen still holds what it showed: ask now all the same
+            mustAsk_ = false;
+            askForNext();
+        }
         moveOnWhenReady_ = true;
     }
 }
@@ -42,14 +62,21 @@ bool FolderSlots::arrived() {
     for (PreparedCycle& cycle : folder_->takePrepared(holder_)) {
         filled |= !started_ || moveOnWhenReady_;
         if (!started_) {
-            show(std::move(cycle));
-            started_ = true;
-            askForNext();
+            // A part of the first cycle: its slots take it at once.
+            if (firstToCome_ == slots_.size()) trace("cycle", holder_, static_cast<int64_t>(cycle.items.size()));
+            for (size_t k = 0; k < cycle.pictures.size(); ++k)
+                if (cycle.pictures[k] && cycle.firstSlot + k < handles_.size())
+                    store_.put(handles_[cycle.firstSlot + k], std::move(cycle.pictures[k]));
+            shown_.insert(shown_.end(), cycle.items.begin(), cycle.items.end());
+            if (--firstToCome_ == 0) {
+                started_ = true;
+                askForNext();
+            }
         } else if (moveOnWhenReady_) {
             show(std::move(cycle));
             moveOnWhenReady_ = false;
-            askForNext();
         } else {
+            trace("prepared", holder_, static_cast<int64_t>(cycle.items.size()));
             next_ = std::move(cycle);
         }
     }

@@ -25,7 +25,12 @@ struct PictureFolder::Shared {
 
     mutable std::mutex mutex;
     std::condition_variable wakeUp;  // a request came, the index grew, the walk ended, or stop
-    std::deque<std::pair<int, std::vector<SlotRequest>>> requests;
+    struct Request {
+        int holder = 0;
+        std::vector<SlotRequest> slots;
+        size_t firstSlot = 0;
+    };
+    std::deque<Request> requests;
     std::vector<PreparedCycle> ready;
     bool preparing = false;
     bool walked = false;
@@ -163,7 +168,7 @@ Picture nextPicture(Shared& s, int holder, const SlotRequest& slot, std::vector<
 void prepareCycles(std::shared_ptr<Shared> s) {
     lowerThreadPriority();
     for (;;) {
-        std::pair<int, std::vector<SlotRequest>> request;
+        Shared::Request request;
         {
             std::unique_lock<std::mutex> lock(s->mutex);
             s->wakeUp.wait(lock, [&] { return s->stop || !s->requests.empty(); });
@@ -173,10 +178,11 @@ void prepareCycles(std::shared_ptr<Shared> s) {
             s->preparing = true;
         }
         PreparedCycle cycle;
-        cycle.holder = request.first;
+        cycle.holder = request.holder;
+        cycle.firstSlot = request.firstSlot;
         bool folderGone = false;
-        for (const SlotRequest& slot : request.second)
-            cycle.pictures.push_back(nextPicture(*s, request.first, slot, cycle.items, folderGone));
+        for (const SlotRequest& slot : request.slots)
+            cycle.pictures.push_back(nextPicture(*s, request.holder, slot, cycle.items, folderGone));
         const bool any = std::any_of(cycle.pictures.begin(), cycle.pictures.end(), [](const Picture& p) { return p; });
         if (!any && !folderGone && !s->stop && s->order.usable() == 0) s->setUnusable("it holds no picture that can be decoded");
         {
@@ -205,7 +211,11 @@ bool startThread(void (*run)(std::shared_ptr<Shared>), std::shared_ptr<Shared> s
 
 }  // namespace
 
-PictureFolder::PictureFolder(Options options) : shared_(std::make_shared<Shared>(std::move(options))) {
+PictureFolder::PictureFolder(Options options) : shared_(std::make_shared<Shared>(std::move(options))) {}
+
+void PictureFolder::start() {
+    if (started_) return;
+    started_ = true;
     if (!startThread(find, shared_) || !startThread(prepareCycles, shared_)) {
         shared_->stop = true;
         shared_->setUnusable("no thread to read it on");
@@ -221,11 +231,11 @@ PictureFolder::~PictureFolder() {
     shared_->wakeUp.notify_all();
 }
 
-void PictureFolder::prepare(int holder, std::vector<SlotRequest> slots) {
+void PictureFolder::prepare(int holder, std::vector<SlotRequest> slots, size_t firstSlot) {
     {
         const std::lock_guard<std::mutex> lock(shared_->mutex);
         if (shared_->status == Status::Unusable) return;
-        shared_->requests.emplace_back(holder, std::move(slots));
+        shared_->requests.push_back({holder, std::move(slots), firstSlot});
     }
     shared_->wakeUp.notify_all();
 }

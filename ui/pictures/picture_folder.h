@@ -17,6 +17,7 @@ namespace zp {
 // the pictures it holds in the order until it gives them back.
 struct PreparedCycle {
     int holder = 0;
+    size_t firstSlot = 0;  // the slot of pictures[0] (a cycle asked for in parts)
     std::vector<Picture> pictures;
     std::vector<uint32_t> items;
 };
@@ -45,13 +46,16 @@ public:
         Unusable,  // missing, unreadable or without a picture that decodes (reason())
     };
 
+    // The threads start with start(): a session holds them back until the screen is covered.
     explicit PictureFolder(Options options);
+    void start();
     PictureFolder(const PictureFolder&) = delete;
     PictureFolder& operator=(const PictureFolder&) = delete;
     ~PictureFolder();
 
-    // Asks for a cycle of pictures for `holder`, one per slot; it is ready when `changed` says so.
-    void prepare(int holder, std::vector<SlotRequest> slots);
+    // Asks for a cycle of pictures for `holder`, one per slot (the slots from `firstSlot` on);
+    // it is ready when `changed` says so. Requests are prepared in the order they came.
+    void prepare(int holder, std::vector<SlotRequest> slots, size_t firstSlot = 0);
     std::vector<PreparedCycle> takePrepared(int holder);
     // The holder has moved on from these pictures.
     void giveBack(int holder, const std::vector<uint32_t>& items);
@@ -68,6 +72,7 @@ public:
 
 private:
     std::shared_ptr<Shared> shared_;
+    bool started_ = false;
 };
 
 }  // namespace zp
