@@ -105,7 +105,23 @@ def startup(runs=5):
                 bundled.append(first_picture(s, None))
             with Saver(PROGRAM, BIN, x.display, speed="2", args=["--pictures", folder], env=env) as s:
                 photos.append(first_picture(s, folder))
+    # Slow storage, as a network share: every getdents64 and openat of the process 3 ms late.
+    slow = ["strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=getdents64,openat",
+            "-e", "inject=getdents64,openat:delay_enter=3000"]
+    slow_bundled, slow_photos = [], []
+    if shutil.which("strace"):
+        with Xvfb(1920, 1080) as x:
+            for _ in range(3):
+                with Saver(PROGRAM, BIN, x.display, speed="2", wrapper=slow) as s:
+                    slow_bundled.append(first_picture(s, None))
+                with Saver(PROGRAM, BIN, x.display, speed="2", args=["--pictures", folder], env=env, wrapper=slow) as s:
+                    slow_photos.append(first_picture(s, folder))
     for k, what in ((0, "launch to the screen covered"), (1, "launch to the first picture shown")):
+        if slow_photos:
+            b = statistics.median(r[k] for r in slow_bundled)
+            f = statistics.median(r[k] for r in slow_photos)
+            line(f"folder  Qt/Xvfb 1920x1080 {what}, every getdents64 and openat 3 ms late: 100,000 photographs "
+                 f"{f:7.1f} ms, the bundled set {b:7.1f} ms (medians of 3)  ratio {f / b:.2f} (goal <= 1.1)")
         b = statistics.median(r[k] for r in bundled)
         f = statistics.median(r[k] for r in photos)
         line(f"folder  Qt/Xvfb 1920x1080 {what}: 100,000 photographs in 1,000 subfolders {f:7.1f} ms, "

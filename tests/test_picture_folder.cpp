@@ -29,7 +29,7 @@ constexpr int64_t kStepTime[15] = {0, 1000, 11000, 13000, 15000, 17000, 27000, 2
 constexpr int kShownBuffer[] = {0, 5, 1, 2, 3, 4};
 
 // A colour per photograph that no bundled picture has.
-uint32_t photoColour(int n) { return 0x101010u * static_cast<uint32_t>(n % 14 + 1) ^ 0x00003Fu; }
+uint32_t photoColour(int n) { return 0x080808u * static_cast<uint32_t>(n % 30 + 1) ^ 0x00003Fu; }
 
 // A folder of `count` photographs of w x h in one colour each, in nested subfolders.
 void writePhotos(const fs::path& dir, int count, int w = 300, int h = 200, int from = 0) {
@@ -138,7 +138,7 @@ TEST_F(PictureFolderTest, CyclesShowSixNewPhotographsUntilAllHaveShown) {
     EXPECT_EQ(secondRound.size(), static_cast<size_t>(2 * 12 - kPhotos));
     for (uint32_t colour : shown) {
         bool known = false;
-        for (int n = 0; n < kPhotos; ++n) known |= colour == photoColour(n);
+        for (int n = 0; n < kPhotos; ++n) known |= colour == photoColour(n);  // distinct for n < 30
         EXPECT_TRUE(known) << std::hex << colour;
     }
 }
@@ -250,6 +250,66 @@ TEST_F(PictureFolderTest, ThisRunsFolderAndTheCellsSetting) {
     const Picture cell = saver.form().PicBuf[1].Picture();
     ASSERT_EQ(cell->width, 288);
     EXPECT_EQ(cell->row(108)[10] & 0xFFFFFF, 0u) << "a portrait cell shown whole has black beside it";
+}
+
+// Two screens, one folder: each cycle its own photographs, never one on both screens at once
+// (each screen holds this cycle's six and the next's: a folder of 24 or more gives every
+// slot its own).
+TEST_F(PictureFolderTest, TwoScreensNeverShowTheSamePhotographAtOnce) {
+    writePhotos(photos, 26);
+    HeadlessPlatform::Options o = FolderSaver::options(program, photos.str(), 800, 600);
+    o.otherScreens = {{1, 1024, 768, 15}};
+    o.screensForThisRun = "each";
+    HeadlessPlatform platform(o, ProgramEvents());
+    Session& s = platform.start();
+    platform.waitForPictures();
+    ASSERT_EQ(s.cycleScreens(), (std::vector<int>{0, 1}));
+    auto held = [&](int screen) {
+        std::set<uint32_t> colours;
+        Form1& f = form1(*s.programOn(screen));
+        for (int n = 0; n <= 5; ++n) {
+            const Picture p = f.PicBuf[n].Picture();
+            if (p->width) colours.insert(p->row(p->height / 2)[p->width / 2] & 0xFFFFFF);
+        }
+        return colours;
+    };
+    for (int64_t t = 1000; t < 3 * kCycle; t += 2000) {
+        platform.advanceTo(t);
+        platform.waitForPictures();
+        const std::set<uint32_t> a = held(0), b = held(1);
+        EXPECT_EQ(a.size(), 6u) << t;
+        EXPECT_EQ(b.size(), 6u) << t;
+        for (uint32_t colour : a) EXPECT_FALSE(b.count(colour)) << "at " << t << " ms both screens hold " << std::hex << colour;
+    }
+    EXPECT_EQ(form1(*s.programOn(1)).PicBuf[0].Width(), 614) << "the second screen's own fitted slots (1024 x 768)";
+}
+
+// "xscreensaver" names the folder of XScreenSaver's settings; without one, the bundled set
+// as drawn, and one line saying so.
+TEST_F(PictureFolderTest, XScreenSaversImageFolder) {
+    writePhotos(photos, 6);
+    const TempDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.str().c_str(), 1);
+    writeFile(home / ".xscreensaver", "mode:\t\trandom\nimageDirectory:\t" + photos.str() + "\n");
+    {
+        FolderSaver saver(program, "xscreensaver");
+        EXPECT_EQ(saver.form().PictureFolder, photos.str());
+        for (int n = 0; n <= 5; ++n) EXPECT_NE(saver.middleOf(n), test::pictureColour(n)) << n;
+    }
+    writeFile(home / ".xscreensaver", "mode:\t\trandom\n");
+    writeFile(program / "Z_Palto.ini", "1\r\nPictures=xscreensaver\r\n");
+    ::testing::internal::CaptureStderr();
+    {
+        FolderSaver saver(program, "");
+        EXPECT_EQ(saver.form().PictureFolder, "");
+        EXPECT_EQ(saver.form().PicBuf[0].Width(), 480) << "the bundled set as drawn";
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("imageDirectory"), std::string::npos) << err;
+    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 // Fit=screen without a folder: the bundled set in the fitted layout.

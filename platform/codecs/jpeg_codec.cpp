@@ -1,5 +1,6 @@
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <algorithm>
@@ -62,10 +63,28 @@ void termSource(j_decompress_ptr) {}
 struct ErrorManager {
     jpeg_error_mgr manager{};
     jmp_buf jump;
+    bool damaged = false;  // a warning that the picture's data is wrong or missing
 };
 
 void errorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void quietMessage(j_common_ptr) {}
+
+// Warnings about the picture's data mark it damaged; those about the file's dressing (bytes
+// between segments, an unknown JFIF revision or colour transform, a bad ICC block), which
+// many cameras' files earn, do not.
+void noteWarning(j_common_ptr info, int level) {
+    if (level != -1) return;
+    switch (info->err->msg_code) {
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_JPEG_EOF:
+        case JWRN_MUST_RESYNC: reinterpret_cast<ErrorManager*>(info->err)->damaged = true; break;
+        default: break;
+    }
+    ++info->err->num_warnings;
+}
 
 int orientationOf(j_decompress_ptr info) {
     int value = 0;
@@ -135,7 +154,7 @@ bool decodeWith(jpeg_decompress_struct& info, ErrorManager& errors, Source& sour
     }
     jpeg_finish_decompress(&info);
     // A photograph is shown only whole: cut short or damaged (the library warned), it is none.
-    return box.empty() || (!source.ended && errors.manager.num_warnings == 0);
+    return box.empty() || (!source.ended && !errors.damaged);
 }
 
 }  // namespace
@@ -153,6 +172,7 @@ bool decodeJpeg(PictureFile& file, PictureSink& sink) {
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = errorExit;
     errors.manager.output_message = quietMessage;
+    errors.manager.emit_message = noteWarning;
     std::vector<uint8_t> samples;
     std::vector<uint32_t> row;
     bool ok = false;

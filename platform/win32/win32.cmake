@@ -45,6 +45,13 @@ target_compile_definitions(z_palto_scr PRIVATE UNICODE _UNICODE NOMINMAX WIN32_L
 target_link_libraries(z_palto_scr PRIVATE zp_core windowscodecs ole32 uuid winmm comctl32 shell32)
 target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
 
+# The uninstaller the setup program installs beside the saver.
+add_executable(z_palto_uninstall WIN32 ${zp_win32_dir}/installer/uninstall.cpp)
+set_target_properties(z_palto_uninstall PROPERTIES OUTPUT_NAME Uninstall)
+target_compile_definitions(z_palto_uninstall PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+target_link_libraries(z_palto_uninstall PRIVATE shell32 ole32)
+target_link_options(z_palto_uninstall PRIVATE -static -municode -mwindows -s)
+
 add_custom_target(z_palto_data ALL
   COMMAND ${CMAKE_COMMAND} -DFROM=${ZP_HOST_BIN} -DTO=$<TARGET_FILE_DIR:z_palto_scr> -P ${zp_win32_dir}/copy_data.cmake
   COMMENT "Copying the bundled pictures next to Z_PALTO.SCR")
@@ -64,6 +71,7 @@ zp_test_program(close_saver)              # closes the saver's window as the win
 zp_test_program(take_foreground)          # takes the foreground from the saver
 zp_test_program(read_message shell32)     # reads the text of a message box
 zp_test_program(dpi_change shell32)       # moves a window to another DPI, as the system does
+zp_test_program(hold_file shell32)        # holds a file as a running program holds its own
 # decodes picture files as the saver does, for the tests to read back
 zp_test_program(wic_decode zp_forms windowscodecs ole32 uuid)
 target_sources(zp_wic_decode PRIVATE ${zp_win32_dir}/wic_decoder.cpp ${zp_win32_dir}/exif_orientation.cpp)
@@ -81,13 +89,39 @@ foreach(name Z_Palto0.dat Z_Palto1.dat Z_Palto2.dat Z_Palto3.dat Z_Palto4.dat Z_
 endforeach()
 add_custom_command(OUTPUT ${zp_setup}
   COMMAND ${ZP_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DBIN=$<TARGET_FILE_DIR:z_palto_scr> -DICON=${zp_icon}
-          -DOUT=${zp_setup} ${zp_installer_dir}/z_palto.nsi
-  DEPENDS z_palto_scr ${zp_bundled} ${zp_icon} ${zp_installer_dir}/z_palto.nsi
+          -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=${zp_setup} ${zp_installer_dir}/z_palto.nsi
+  DEPENDS z_palto_scr z_palto_uninstall ${zp_bundled} ${zp_icon} ${zp_installer_dir}/z_palto.nsi
+          ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Making the setup program")
 add_custom_command(OUTPUT ${zp_portable_zip}
-  COMMAND ${CMAKE_COMMAND} -DFROM=$<TARGET_FILE_DIR:z_palto_scr> -DOUT=${zp_portable_zip}
-          -P ${zp_installer_dir}/portable_zip.cmake
-  DEPENDS z_palto_scr ${zp_bundled} ${zp_installer_dir}/portable_zip.cmake
+  COMMAND ${CMAKE_COMMAND} -DFROM=$<TARGET_FILE_DIR:z_palto_scr> -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
+          -DPOLICIES=${zp_win32_dir}/policies -DOUT=${zp_portable_zip} -P ${zp_installer_dir}/portable_zip.cmake
+  DEPENDS z_palto_scr ${zp_bundled} ${zp_installer_dir}/portable_zip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
+          ${zp_win32_dir}/policies/Z_Palto.admx ${zp_win32_dir}/policies/en-US/Z_Palto.adml
+          ${zp_win32_dir}/policies/ja-JP/Z_Palto.adml
   COMMENT "Zipping the portable copy")
-add_custom_target(z_palto_packages ALL DEPENDS ${zp_setup} ${zp_portable_zip})
+# The per-machine package, and for the upgrade test the same one a version later.
+find_program(ZP_WIXL wixl REQUIRED)
+set(zp_policies ${zp_win32_dir}/policies)
+set(zp_policy_files ${zp_policies}/Z_Palto.admx ${zp_policies}/en-US/Z_Palto.adml ${zp_policies}/ja-JP/Z_Palto.adml)
+set(zp_msi ${CMAKE_BINARY_DIR}/Z_Palto.msi)
+set(zp_next_msi ${CMAKE_BINARY_DIR}/tests/Z_Palto-next.msi)
+# wixl takes sources by paths relative to where it runs.
+file(RELATIVE_PATH zp_rel_license ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/LICENSE)
+file(RELATIVE_PATH zp_rel_policies ${CMAKE_BINARY_DIR} ${zp_policies})
+file(RELATIVE_PATH zp_rel_icon ${CMAKE_BINARY_DIR} ${zp_icon})
+foreach(package msi next_msi)
+  set(version 1.0.0)
+  if(package STREQUAL next_msi)
+    set(version 1.0.1)
+  endif()
+  add_custom_command(OUTPUT ${zp_${package}}
+    COMMAND ${ZP_WIXL} -a x64 -D Version=${version} -D BinDir=bin -D License=${zp_rel_license}
+            -D PolicyDir=${zp_rel_policies} -D Icon=${zp_rel_icon} -o ${zp_${package}} ${zp_installer_dir}/z_palto.wxs
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DEPENDS z_palto_scr ${zp_bundled} ${zp_icon} ${zp_policy_files} ${zp_installer_dir}/z_palto.wxs
+            ${CMAKE_SOURCE_DIR}/LICENSE
+    COMMENT "Making the per-machine package ${version}")
+endforeach()
+add_custom_target(z_palto_packages ALL DEPENDS ${zp_setup} ${zp_portable_zip} ${zp_msi} ${zp_next_msi})
 add_dependencies(z_palto_packages z_palto_data)

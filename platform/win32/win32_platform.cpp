@@ -20,6 +20,9 @@ namespace zp::win32 {
 namespace {
 // The count of running copies, named in this logon session: other users' copies do not count.
 constexpr wchar_t kCopiesName[] = L"Local\\Z_Palto.scr";
+// Every copy, a preview too, ends when a setup program or an uninstaller sets this event:
+// the program files are then free to be replaced or removed.
+constexpr wchar_t kEndRequestName[] = L"Local\\Z_Palto.end";
 constexpr int kFrameMs = 16;
 constexpr int kPreviewFrameMs = 40;
 // A preview also checks now and then that its parent still exists (an overlay preview is
@@ -38,6 +41,8 @@ int Win32Platform::run(const EventTable& program) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     thread_ = GetCurrentThreadId();
     carryBundledPicturesWhenAlone(instance_, programDirectory());
+    endRequest_ = CreateEventW(nullptr, TRUE, FALSE, kEndRequestName);
+    if (endRequest_ && WaitForSingleObject(endRequest_, 0) == WAIT_OBJECT_0) end(0);
     session_ = std::make_unique<Session>(*this, program);
     session_->start();
     holdFineTimer(session_->transitionRunning());
@@ -61,7 +66,9 @@ void Win32Platform::loop() {
         DWORD timeout = INFINITE;
         if (wake_ >= 0) timeout = static_cast<DWORD>(std::clamp<int64_t>(wake_ - now(), 0, 0x7FFFFFFF));
         if (preview()) timeout = std::min(timeout, kPreviewParentCheckMs);
-        MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const DWORD waited = MsgWaitForMultipleObjectsEx(endRequest_ ? 1 : 0, &endRequest_, timeout, QS_ALLINPUT,
+                                                         MWMO_INPUTAVAILABLE);
+        if (endRequest_ && waited == WAIT_OBJECT_0) end(0);
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return;
             if (dialog_ && dialog_->translate(msg)) continue;
@@ -111,7 +118,8 @@ std::wstring knownFolder(REFKNOWNFOLDERID id) {
     return out;
 }
 
-// Where the installer recorded the program, for this user and for all users.
+// Where the installers recorded the program: the copy the system lists, for this user and
+// for all users, and each of this user's copies the setup program installed.
 std::vector<std::string> recordedInstallDirectories() {
     const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + widen(kProductKey);
     std::vector<std::string> out;
@@ -121,6 +129,17 @@ std::vector<std::string> recordedInstallDirectories() {
         if (RegGetValueW(root, key.c_str(), L"InstallLocation", RRF_RT_REG_SZ, nullptr, value, &size) ==
             ERROR_SUCCESS)
             out.push_back(narrow(value));
+    }
+    HKEY copies = nullptr;
+    const std::wstring copiesKey = L"Software\\" + widen(kProductKey) + L"\\Copies";
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, copiesKey.c_str(), 0, KEY_READ, &copies) == ERROR_SUCCESS) {
+        for (DWORD i = 0;; ++i) {
+            wchar_t name[MAX_PATH * 2] = {};
+            DWORD length = MAX_PATH * 2 - 1;
+            if (RegEnumValueW(copies, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            out.push_back(narrow(name));
+        }
+        RegCloseKey(copies);
     }
     return out;
 }

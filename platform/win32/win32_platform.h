@@ -74,6 +74,7 @@ private:
     std::atomic<bool> picturesWaiting_{false};
     HANDLE copies_ = nullptr;  // named semaphore whose count is the number of running copies
     int copiesFound_ = 1;
+    HANDLE endRequest_ = nullptr;  // set by a setup program that is to replace this copy
     int previewCursor_ = 0;    // a preview leaves the real pointer alone
     bool fineTimer_ = false;   // timeBeginPeriod(1) in force
     HWND disabledOwner_ = nullptr;  // the settings dialog's owner while the dialog is up

@@ -249,3 +249,21 @@ TEST(PhotoFormats, UndecodedPhotographsAreToldByFormat) {
 }
 
 }  // namespace zp::test
+
+namespace zp::test {
+
+// Bytes between a JPEG's segments, which some cameras leave, earn the library's warning but
+// leave the picture whole: the photograph is shown.
+TEST(PhotoFormats, JpegsWithBytesBetweenSegmentsAreShown) {
+    const Stored stored = quarters(64, 40);
+    Bytes jpeg = jpegWithOrientation(stored, 6);
+    const size_t afterExif = 4 + (size_t{jpeg[4]} << 8 | jpeg[5]);  // SOI, then the EXIF segment
+    ASSERT_EQ(jpeg[afterExif], 0xFF);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(afterExif), {0x00, 0x17, 0x2A});
+    for (const auto& [name, decoder] : decoders()) {
+        SCOPED_TRACE(name);
+        expectShown(decodeFitted(decoder, jpeg, {32, 32, BoxFit::Whole}), stored, 6);
+    }
+}
+
+}  // namespace zp::test

@@ -8,12 +8,11 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
 import unittest
 
 from PIL import Image
-from swayharness import BIN, SHOTS, Saver, Shot, User, die_with_the_tests, program_dir, wait_until
-from harness.case import ProgramCase
+from compositor_case import CompositorCase
+from swayharness import SHOTS, Shot, die_with_the_tests, wait_until
 
 FAKE_INPUT = os.environ.get("ZP_WL_FAKE_INPUT", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -166,56 +165,18 @@ class Session:
         self.proc.stdout.close()
 
 
-class CompositorCase(ProgramCase):
-    """A user of its own, a headless compositor (`make_compositor`), program directories and
-    an input helper (`session`)."""
+class BusCase(CompositorCase):
+    """A compositor reached over its session bus: screenshots and input through helpers
+    (`session`), an ordinary window to cover (`start_window`)."""
 
     size = (800, 600)
     tools = ("dbus-run-session",)
 
     @classmethod
     def setUpClass(cls):
-        cls.user = None
-        if os.geteuid() != 0:
-            raise unittest.SkipTest("needs root to make the unprivileged user the compositor runs as")
-        if not BIN or not os.path.exists(BIN):
-            raise unittest.SkipTest("ZP_QT_BIN does not name the built program")
-        for tool in cls.tools:
-            if not shutil.which(tool):
-                raise unittest.SkipTest(tool + " is not installed (scripts/install-deps test installs it)")
         if subprocess.run(["/usr/bin/python3", "-c", "import dbus"], stderr=subprocess.DEVNULL).returncode != 0:
             raise unittest.SkipTest("python3-dbus is not installed: no screenshots and no input")
-        cls.base = tempfile.mkdtemp(prefix="zp-wl-users-")
-        cls.user = User(None, cls.base)
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.user:
-            cls.user.remove()
-            shutil.rmtree(cls.base, ignore_errors=True)
-
-    def setUp(self):
-        super().setUp()
-        self.tmp = tempfile.mkdtemp(prefix="zp-wl-")
-        os.chmod(self.tmp, 0o755)
-        os.chown(self.tmp, self.user.uid, self.user.gid)
-        self.sessions = []
-        self.compositor = self.make_compositor()
-
-    def tearDown(self):
-        self.end_programs()
-        for i in self.sessions:
-            i.close()
-        self.compositor.close()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def program_dir(self, name="prog", speed=b"2\r\n"):
-        d = os.path.join(self.tmp, name)
-        os.mkdir(d)
-        return program_dir(d, BIN, speed=speed, owner=self.user)
-
-    def start(self, directory, args=(), env=None):
-        return self.started(Saver(self.compositor, directory, args, env))
+        super().setUpClass()
 
     def start_window(self):
         """An ordinary window: the settings dialog, from a copy of its own. Any copy holds the
@@ -233,9 +194,9 @@ class CompositorCase(ProgramCase):
         return i
 
 
-class KWinCase(CompositorCase):
+class KWinCase(BusCase):
     outputs = 1
-    tools = CompositorCase.tools + ("kwin_wayland",)
+    tools = BusCase.tools + ("kwin_wayland",)
 
     @classmethod
     def setUpClass(cls):
@@ -258,8 +219,8 @@ class KWinCase(CompositorCase):
         return self.session()
 
 
-class MutterCase(CompositorCase):
-    tools = CompositorCase.tools + ("mutter", "pipewire", "wireplumber", "gst-launch-1.0")
+class MutterCase(BusCase):
+    tools = BusCase.tools + ("mutter", "pipewire", "wireplumber", "gst-launch-1.0")
 
     def make_compositor(self):
         self.mutter = Mutter(self.user, self.tmp, *self.size)

@@ -7,19 +7,16 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from PIL import Image  # noqa: E402
-from harness.case import ProgramCase  # noqa: E402
 from harness.pictures import CENTRE_SIZE, COLOURS, Shot  # noqa: E402,F401
-from harness.processes import Started, die_with_the_tests, end_process, wait_until  # noqa: E402
-from harness.program import program_dir  # noqa: E402
-from harness.users import User  # noqa: E402
+from harness.processes import die_with_the_tests, end_process, wait_until  # noqa: E402
+from harness.program import program_dir  # noqa: E402,F401
+from harness.users import User  # noqa: E402,F401
+from compositor_case import BIN, CompositorCase, Saver  # noqa: E402,F401
 from harness.xserver import Xvfb  # noqa: E402,F401
 
-BIN = os.environ.get("ZP_QT_BIN", "")
 POINTER = os.environ.get("ZP_WL_POINTER", "")
 SHOTS = os.environ.get("ZP_QT_SHOTS", "")  # keep screenshots here when set
 BLACK = (0, 0, 0)
@@ -127,15 +124,6 @@ class Sway:
         self.log.close()
 
 
-class Saver(Started):
-    """One run of the program, as the test's user."""
-
-    def __init__(self, sway, directory, args=(), env=None):
-        environment = dict(sway.env)
-        environment.update(env or {})
-        super().__init__([os.path.join(directory, "z_palto"), *args], environment, **sway.as_user())
-
-
 class VirtualPointer:
     """A pointer device on the compositor's seat, for as long as it lives; `program` is a
     copy of the helper the compositor's user can run."""
@@ -157,50 +145,15 @@ class VirtualPointer:
         self.proc.stdout.close()
 
 
-class SwayCase(ProgramCase):
+class SwayCase(CompositorCase):
     """A test case with a user of its own, a headless compositor and program directories."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.user = None
-        if os.geteuid() != 0:
-            raise unittest.SkipTest("needs root to make the unprivileged user the compositor runs as")
-        if not BIN or not os.path.exists(BIN):
-            raise unittest.SkipTest("ZP_QT_BIN does not name the built program")
-        for tool in ("sway", "grim", "wtype", "swaymsg"):
-            if not shutil.which(tool):
-                raise unittest.SkipTest(tool + " is not installed")
-        cls.base = tempfile.mkdtemp(prefix="zp-wl-users-")
-        cls.user = User(None, cls.base)
+    tools = ("sway", "grim", "wtype", "swaymsg")
 
-    @classmethod
-    def tearDownClass(cls):
-        if cls.user:
-            cls.user.remove()
-            shutil.rmtree(cls.base, ignore_errors=True)
-
-    def setUp(self):
-        super().setUp()
-        self.tmp = tempfile.mkdtemp(prefix="zp-wl-")
-        os.chmod(self.tmp, 0o755)
-        os.chown(self.tmp, self.user.uid, self.user.gid)
-        self.pointers = []
+    def make_compositor(self):
+        self.pointers = self.sessions  # ended with the case, before the compositor
         self.sway = Sway(self.user, self.tmp)
-
-    def tearDown(self):
-        self.end_programs()
-        for p in self.pointers:
-            p.close()
-        self.sway.close()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def program_dir(self, name="prog", speed=b"2\r\n"):
-        d = os.path.join(self.tmp, name)
-        os.mkdir(d)
-        return program_dir(d, BIN, speed=speed, owner=self.user)
-
-    def start(self, directory, args=(), env=None):
-        return self.started(Saver(self.sway, directory, args, env))
+        return self.sway
 
     def start_saver(self, directory=None, args=(), env=None):
         """Starts the saver and waits until it covers the first output in black."""

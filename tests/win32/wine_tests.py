@@ -18,7 +18,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
                           windows_path)
-from harness.pictures import bmp, crafted_png, gif, jpeg, png  # noqa: E402
+from harness.pictures import LANDSCAPE, PORTRAIT, bmp, crafted_png, gif, jpeg, png, write_photo_folder  # noqa: E402
 from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
@@ -264,6 +264,32 @@ def test_photos(prefix, scr, host, *_):
                               '%s %s: quarter %d,%d is %s, not %s' % (name, box, i, j, pixel, wanted[j][i]))
             for name in cut:
                 check(got[name] == ['none'], '%s %s gave a picture' % (name, box))
+
+
+def test_folder(prefix, scr, *_):
+    """--pictures on the command line: a folder of photographs (some in formats WIC lacks
+    under Wine, some cut short) shown fitted to the layout; at 800 x 600 that is the bundled
+    set's own, the centre slot 480 x 300 in the middle."""
+    with Session(prefix, 'folder') as s:
+        scr = install(s, scr)
+        photos = os.path.join(s.dir, 'My Photos')
+        os.makedirs(photos)
+        write_photo_folder(photos)
+        s.xdotool('mousemove', '10', '10')
+        saver, _ = start_saver(s, scr, '/s', '--pictures', windows_path(photos))
+        time.sleep(3.0)
+        left, top = (SCREEN[0] - 480) // 2, (SCREEN[1] - 300) // 2
+
+        def shows():
+            shot = s.screenshot()
+            middle = shot.pixel(SCREEN[0] // 2, SCREEN[1] // 2)
+            photo = any(all(abs(a - b) <= 12 for a, b in zip(middle, c)) for c in LANDSCAPE + PORTRAIT)
+            beside = {shot.pixel(left + 2, top + 150), shot.pixel(left + 477, top + 150), shot.pixel(left - 2, top + 150)}
+            return photo and beside == {(0, 0, 0)}
+        wait_for('a photograph whole in the centre slot, black beside it', shows, timeout=8, step=0.3)
+        check(saver.poll() is None, 'the saver ended')
+        s.xdotool('key', 'Escape')
+        check(ended_within(saver, 5), 'a key did not end the saver')
 
 
 def test_copies(prefix, scr, host, *_):
@@ -646,7 +672,7 @@ def test_installer(prefix, scr, *_):
     user_settings = user_settings_dir(prefix)
     app_data = os.path.dirname(os.path.dirname(user_settings))
     home, name = os.path.dirname(app_data), os.path.basename(os.path.dirname(app_data))
-    bundled = sorted(['Z_PALTO.SCR', 'Z_Palto.ini', 'Z_PaltoM.dat'] + ['Z_Palto%d.dat' % n for n in range(7)])
+    bundled = sorted(['Z_PALTO.SCR', 'Z_Palto.ini', 'Z_PaltoM.dat', 'LICENSE.txt'] + ['Z_Palto%d.dat' % n for n in range(7)])
     # (arguments, where the files go, the recorded location, the short path of the saver as a
     # pattern: Wine makes up its 8.3 names from a hash)
     cases = [
@@ -661,6 +687,7 @@ def test_installer(prefix, scr, *_):
     with Session(prefix, 'installer') as s:
         for args, where, location, short in cases:
             shutil.rmtree(user_settings, ignore_errors=True)
+            saver_before = (registry_values(s, DESKTOP_KEY) or {}).get('SCRNSAVE.EXE')
             check(ended_within(s.wine(setup, '/S', *args), 60), 'the setup program did not end')
             check(sorted(os.listdir(where)) == sorted(bundled + ['Uninstall.exe']),
                   'installed %s' % sorted(os.listdir(where)))
@@ -685,11 +712,15 @@ def test_installer(prefix, scr, *_):
                   'the installed saver did not keep its settings for the user')
             check(settings(installed) == default, 'the installed settings file changed')
 
-            check(ended_within(s.wine(os.path.join(where, 'Uninstall.exe'), '/S'), 30), 'the uninstaller did not end')
-            # It finishes in a copy of itself, which deletes the directory last.
-            wait_for('the uninstaller to remove the directory', lambda: not os.path.exists(where), timeout=30)
+            check(int(record.get('EstimatedSize', 'dword:0').split(':')[1], 16) > 500,
+                  'EstimatedSize is %r' % record.get('EstimatedSize'))
+            uninstaller = s.wine(os.path.join(where, 'Uninstall.exe'), '/S')
+            check(ended_within(uninstaller, 30) and uninstaller.returncode == 0, 'the uninstaller did not succeed')
+            # It returns once it is done, so that a script may go on at once.
+            check(not os.path.exists(where), 'the directory was still there when the uninstaller returned')
             check(registry_values(s, UNINSTALL_KEY) is None, 'the uninstall record stayed')
-            check('SCRNSAVE.EXE' not in (registry_values(s, DESKTOP_KEY) or {}), 'the screen saver setting stayed')
+            check((registry_values(s, DESKTOP_KEY) or {}).get('SCRNSAVE.EXE') == saver_before,
+                  'the screen saver setting did not go back to %r' % saver_before)
             check(not os.path.exists(user_settings), 'the user settings stayed')
 
         shutil.rmtree(os.path.join(home, 'SaverCollection'), ignore_errors=True)
@@ -697,12 +728,202 @@ def test_installer(prefix, scr, *_):
         # The portable copy: unzipped anywhere, it keeps its settings next to itself.
         zipfile.ZipFile(portable).extractall(os.path.join(s.dir, 'portable'))
         copy = os.path.join(s.dir, 'portable', 'Z_Palto', 'Z_PALTO.SCR')
-        check(sorted(os.listdir(os.path.dirname(copy))) == bundled, 'the zip holds %s' % os.listdir(os.path.dirname(copy)))
+        check(sorted(os.listdir(os.path.dirname(copy))) == sorted(bundled + ['PolicyDefinitions']),
+              'the zip holds %s' % os.listdir(os.path.dirname(copy)))
+        policies = os.path.join(os.path.dirname(copy), 'PolicyDefinitions')
+        check(all(os.path.exists(os.path.join(policies, *p)) for p in
+                  (['Z_Palto.admx'], ['en-US', 'Z_Palto.adml'], ['ja-JP', 'Z_Palto.adml'])),
+              'the zip lacks a policy template')
         with open(os.path.join(os.path.dirname(copy), 'Z_Palto.ini'), 'wb') as f:
             f.write(b'2 portable')
         ok_in_dialog(s, copy)
         check(settings(copy) == b'2\r\n', 'the portable copy wrote %r' % settings(copy))
         check(not os.path.exists(user_settings), 'the portable copy wrote settings for the user')
+
+
+def run_setup(session, program, *args):
+    """Runs a setup program or an uninstaller to its end; its exit status."""
+    process = session.wine(program, *args)
+    check(ended_within(process, 60), '%s %s did not end' % (os.path.basename(program), ' '.join(args)))
+    return process.returncode
+
+
+def set_desktop(session, **values):
+    for name, value in values.items():
+        subprocess.run(['wine', 'reg', 'add', DESKTOP_KEY, '/v', name.replace('_', '.'), '/t', 'REG_SZ', '/d', value,
+                        '/f'], env=session.env(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def test_installer_upgrade(prefix, scr, host, *_):
+    """Setup and the uninstaller never leave a mix: a running preview is asked to end, and a
+    copy that holds the saver's file stops them before they change anything (exit 3). An
+    upgrade goes where the last install went; each uninstaller removes only its own copy
+    and record, the user's settings only with the last copy; /SAVER=0 keeps the user's
+    screen saver, and removing the copy that replaced it brings the previous one back."""
+    setup = os.path.join(os.path.dirname(os.path.dirname(scr)), 'Z_Palto-setup.exe')
+    holder = os.path.join(os.path.dirname(host), 'zp_hold_file.exe')
+    user_settings = user_settings_dir(prefix)
+    app_data = os.path.dirname(os.path.dirname(user_settings))
+    home, name = os.path.dirname(app_data), os.path.basename(os.path.dirname(app_data))
+    default = os.path.join(app_data, 'Local', 'Programs', 'Z_Palto')
+    built = {n: open(os.path.join(os.path.dirname(scr), n), 'rb').read() for n in ('Z_PALTO.SCR', 'Z_Palto0.dat')}
+    other = r'C:\windows\system32\other.scr'
+
+    def files(where):
+        return {n: open(os.path.join(where, n), 'rb').read() for n in built}
+
+    def make_old(where):
+        """Marks the installed copy so that a replaced file shows."""
+        with open(os.path.join(where, 'Z_PALTO.SCR'), 'ab') as f:
+            f.write(b'old copy')
+        with open(os.path.join(where, 'Z_Palto0.dat'), 'wb') as f:
+            f.write(b'old picture')
+        return files(where)
+
+    def desktop():
+        values = registry_values(s, DESKTOP_KEY) or {}
+        return values.get('SCRNSAVE.EXE'), values.get('ScreenSaveActive')
+
+    with Session(prefix, 'upgrade') as s:
+        set_desktop(s, SCRNSAVE_EXE=other, ScreenSaveActive='0')
+        # /SAVER=0: installed, the user's screen saver untouched.
+        check(run_setup(s, setup, '/S', '/SAVER=0') == 0, 'setup /SAVER=0 failed')
+        check(desktop() == (other, '0'), '/SAVER=0 changed the screen saver: %s' % (desktop(),))
+        check(run_setup(s, os.path.join(default, 'Uninstall.exe'), '/S') == 0, 'the uninstaller failed')
+        check(desktop() == (other, '0'), 'the uninstaller changed a screen saver it had not set: %s' % (desktop(),))
+
+        check(run_setup(s, setup, '/S') == 0, 'setup failed')
+        check(desktop()[0].upper().endswith('Z_PALTO.SCR') and desktop()[1] == '1', 'not the screen saver: %s'
+              % (desktop(),))
+        installed = os.path.join(default, 'Z_PALTO.SCR')
+
+        # A preview runs while setup upgrades: it is asked to end, and every file is new.
+        make_old(default)
+        status = os.path.join(s.dir, 'status')
+        s.xdotool('mousemove', '700', '550')
+        preview = s.wine(host, windows_path(installed), windows_path(status), cwd=s.dir)
+        wait_for('the preview', lambda: os.path.exists(status) and 'window ' in open(status).read())
+        time.sleep(0.5)
+        check(run_setup(s, setup, '/S') == 0, 'setup failed while a preview ran')
+        check(files(default) == built, 'the upgrade left a mix of old and new files')
+        check('saver-ended' in open(status).read(), 'the preview did not end for the upgrade')
+        open(status + '.close', 'w').close()
+        ended_within(preview, 10)
+
+        # A copy that will not end (it holds the saver's file): setup and the uninstaller
+        # change nothing and say so by their exit status.
+        old = make_old(default)
+        record = registry_values(s, UNINSTALL_KEY)
+        hold = s.wine(holder, windows_path(installed))
+        time.sleep(1)
+        check(hold.poll() is None, 'the test could not hold the saver file')
+        check(run_setup(s, setup, '/S') == 3, 'setup did not fail with 3 while the saver was held')
+        check(files(default) == old, 'setup changed files while the saver was held')
+        check(run_setup(s, os.path.join(default, 'Uninstall.exe'), '/S') == 3,
+              'the uninstaller did not fail with 3 while the saver was held')
+        check(files(default) == old and os.path.exists(os.path.join(default, 'Uninstall.exe')),
+              'the uninstaller removed files while the saver was held')
+        check(registry_values(s, UNINSTALL_KEY) == record, 'the uninstaller changed the record while the saver was held')
+        hold.kill()
+        hold.wait()
+
+        # The upgrade goes where the copy is, not to the default; a second copy elsewhere
+        # takes the record, and each uninstaller removes only its own.
+        check(run_setup(s, os.path.join(default, 'Uninstall.exe'), '/S') == 0, 'the uninstaller failed')
+        check(desktop() == (other, '0'), 'the previous screen saver did not come back: %s' % (desktop(),))
+        first = os.path.join(home, 'SaverA')
+        second = os.path.join(home, 'SaverB')
+        check(run_setup(s, setup, '/S', r'/D=C:\users\%s\SaverA' % name) == 0, 'setup /D= failed')
+        make_old(first)
+        check(run_setup(s, setup, '/S') == 0, 'the upgrade failed')
+        check(files(first) == built and not os.path.exists(default), 'the upgrade did not go where the copy was')
+        check(run_setup(s, setup, '/S', r'/D=C:\users\%s\SaverB' % name) == 0, 'a second copy failed')
+        os.makedirs(user_settings, exist_ok=True)
+        with open(os.path.join(user_settings, 'Z_Palto.ini'), 'wb') as f:
+            f.write(b'2\r\n')
+        check(run_setup(s, os.path.join(first, 'Uninstall.exe'), '/S') == 0, 'removing the first copy failed')
+        record = registry_values(s, UNINSTALL_KEY) or {}
+        check(record.get('InstallLocation') == r'C:\users\%s\SaverB' % name,
+              'removing one copy took the other\'s record: %s' % record)
+        check(not os.path.exists(first) and files(second) == built, 'removing one copy touched the other')
+        check(os.path.exists(os.path.join(user_settings, 'Z_Palto.ini')), 'the settings went while a copy stays')
+        check(run_setup(s, os.path.join(second, 'Uninstall.exe'), '/S') == 0, 'removing the last copy failed')
+        check(registry_values(s, UNINSTALL_KEY) is None and registry_values(s, r'HKCU\Software\Z_Palto') is None,
+              'the records stayed after the last copy')
+        check(not os.path.exists(user_settings), 'the settings stayed after the last copy')
+        check(desktop() == (other, '0'), 'the screen saver setting changed: %s' % (desktop(),))
+
+
+def products(session):
+    """The machine's uninstall records named Z_Palto, as {key: {value: text}}."""
+    done = subprocess.run(['wine', 'reg', 'query', r'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall', '/s'],
+                          env=session.env(), capture_output=True)
+    found, key = {}, None
+    for line in done.stdout.decode('utf-8', 'replace').splitlines():
+        if line.startswith('HKEY_'):
+            key = line.strip()
+        elif line.strip() and key:
+            parts = line.split(None, 2)
+            if len(parts) == 3:
+                found.setdefault(key, {})[parts[0]] = parts[2].strip()
+    return {k: v for k, v in found.items() if v.get('DisplayName') == 'Z_Palto'}
+
+
+def test_msi(prefix, scr, host, *_):
+    """The per-machine package under Wine's msiexec: installed into Program Files for every
+    user without touching anyone's screen saver, upgraded by the next version (one record
+    left), repaired, and removed with nothing left behind."""
+    build = os.path.dirname(os.path.dirname(scr))
+    msi, next_msi = os.path.join(build, 'Z_Palto.msi'), os.path.join(build, 'tests', 'Z_Palto-next.msi')
+    program_files = os.path.join(prefix, 'drive_c', 'Program Files')
+    where = os.path.join(program_files, 'Z_Palto')
+    user_settings = user_settings_dir(prefix)
+    want = sorted(['Z_PALTO.SCR', 'Z_Palto.ini', 'Z_PaltoM.dat', 'LICENSE.txt', 'PolicyDefinitions'] +
+                  ['Z_Palto%d.dat' % n for n in range(7)])
+    other = r'C:\windows\system32\other.scr'
+
+    def msiexec(*args):
+        process = subprocess.Popen(['wine', 'msiexec', *args], env=s.env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        check(ended_within(process, 120), 'msiexec %s did not end' % ' '.join(args))
+        return process.returncode
+
+    with Session(prefix, 'msi') as s:
+        set_desktop(s, SCRNSAVE_EXE=other, ScreenSaveActive='0')
+        before = sorted(os.listdir(program_files))
+        check(msiexec('/i', windows_path(msi), '/qn') == 0, 'msiexec /i failed')
+        check(sorted(os.listdir(where)) == want, 'installed %s' % sorted(os.listdir(where)))
+        check(sorted(os.listdir(os.path.join(where, 'PolicyDefinitions'))) == ['Z_Palto.admx', 'en-US', 'ja-JP'],
+              'the policy templates are not all there')
+        records = products(s)
+        check([r.get('DisplayVersion') for r in records.values()] == ['1.0.0'], 'records: %s' % records)
+        values = registry_values(s, DESKTOP_KEY) or {}
+        check((values.get('SCRNSAVE.EXE'), values.get('ScreenSaveActive')) == (other, '0'),
+              'the package changed the screen saver: %s' % values)
+        # An installed copy keeps each user's settings in their profile.
+        shutil.rmtree(user_settings, ignore_errors=True)
+        s.xdotool('mousemove', '700', '550')
+        ok_in_dialog(s, os.path.join(where, 'Z_PALTO.SCR'))
+        check(os.path.exists(os.path.join(user_settings, 'Z_Palto.ini')), 'the installed copy kept no user settings')
+        shutil.rmtree(user_settings, ignore_errors=True)
+
+        check(msiexec('/i', windows_path(next_msi), '/qn') == 0, 'the upgrade failed')
+        records = products(s)
+        check([r.get('DisplayVersion') for r in records.values()] == ['1.0.1'], 'after the upgrade: %s' % records)
+        check(sorted(os.listdir(where)) == want, 'after the upgrade: %s' % sorted(os.listdir(where)))
+
+        for name in ('Z_PALTO.SCR', 'Z_Palto3.dat'):
+            os.remove(os.path.join(where, name))
+        # Repair as the maintenance run does it (Wine's msiexec has no working /f).
+        check(msiexec('/i', windows_path(next_msi), 'REINSTALL=ALL', 'REINSTALLMODE=omus', '/qn') == 0,
+              'the repair failed')
+        check(sorted(os.listdir(where)) == want, 'after the repair: %s' % sorted(os.listdir(where)))
+        check(open(os.path.join(where, 'Z_PALTO.SCR'), 'rb').read() == open(scr, 'rb').read(),
+              'the repair did not bring the saver back')
+
+        check(msiexec('/x', windows_path(next_msi), '/qn') == 0, 'msiexec /x failed')
+        check(sorted(os.listdir(program_files)) == before, 'left in Program Files: %s' % sorted(os.listdir(program_files)))
+        check(products(s) == {}, 'records left: %s' % products(s))
 
 
 # The dialog's controls in twips, by native id: left and top in the client area (the
@@ -892,7 +1113,8 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
-         'dialog-pictures': test_dialog_pictures, 'screens': test_screens}
+         'dialog-pictures': test_dialog_pictures, 'screens': test_screens,
+         'installer-upgrade': test_installer_upgrade, 'msi': test_msi, 'folder': test_folder}
 
 
 def main(argv):
