@@ -46,6 +46,8 @@ Program* Session::programOn(int screen) {
 void Session::startOtherScreens() {
     const ScreenCycles mode = primary_.window->Screens;
     if (mode == ScreenCycles::PrimaryOnly || primary_.scaler) return;
+    // Sharp on a scaled primary monitor too: its window laid out again in device pixels.
+    if (platform_.primaryInDevicePixels() && !layOutAgain()) return;
     for (int id : platform_.otherScreens()) {
         if (ended_) return;
         if (id == primary_.screen || cycleOn(id)) continue;
