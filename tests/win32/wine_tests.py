@@ -715,6 +715,35 @@ def test_installer(prefix, scr, *_):
         check(not os.path.exists(user_settings), 'the portable copy wrote settings for the user')
 
 
+def test_policy(prefix, scr, *_):
+    """The machine's policy locks the speed over the user's policy and file: the run keeps
+    picture 0 for the slow speed's 20 s though the file says fast, and the dialog's OK
+    leaves the file as it was."""
+    policy = r'Software\Policies\Z_Palto'
+    with Session(prefix, 'policy') as s:
+        def reg(*args):
+            subprocess.run(['wine', 'reg', *args], env=s.env(), check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        scr = install(s, scr, speed=b'2\r\n')
+        reg('add', 'HKLM\\' + policy, '/v', 'Speed', '/t', 'REG_DWORD', '/d', '0', '/f')
+        reg('add', 'HKCU\\' + policy, '/v', 'Speed', '/t', 'REG_SZ', '/d', '2', '/f')
+        try:
+            s.xdotool('mousemove', '100', '100')
+            saver, _ = start_saver(s, scr, '/s')
+            # At the fast speed the next picture would begin 7 s in.
+            time.sleep(9)
+            wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
+            check(not wrong, 'the locked slow speed did not hold: %d pixels differ from picture 0' % len(wrong))
+            s.xdotool('key', 'space')
+            check(ended_within(saver, 5), 'the saver did not end on a key')
+            s.xdotool('mousemove', '700', '550')
+            ok_in_dialog(s, scr, 'Up', 'Down', 'Tab', 'Down')
+            check(settings(scr) == b'2\r\n', 'OK wrote %r over the locked speed' % settings(scr))
+        finally:
+            reg('delete', 'HKLM\\' + policy, '/f')
+            reg('delete', 'HKCU\\' + policy, '/f')
+
+
 def run_setup(session, program, *args):
     """Runs a setup program or an uninstaller to its end; its exit status."""
     process = session.wine(program, *args)
@@ -1088,7 +1117,7 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
          'dialog-pictures': test_dialog_pictures, 'screens': test_screens,
-         'installer-upgrade': test_installer_upgrade, 'msi': test_msi}
+         'installer-upgrade': test_installer_upgrade, 'msi': test_msi, 'policy': test_policy}
 
 
 def main(argv):
