@@ -1,5 +1,5 @@
 """The desktop program's figures under Xvfb, each beside its baseline in the same run.
-Run by bench/run-all:  qt_bench.py BIN_DIR SECTION...  (idle frames memory peer startup exit timing)"""
+Run by bench/run-all:  qt_bench.py BIN_DIR SECTION...  (idle frames memory peer startup exit dialog timing)"""
 
 import atexit
 import concurrent.futures
@@ -421,6 +421,90 @@ def exit_run(size, kind):
              f"to the exit call {statistics.median(code) if code else 0:.2f} ms, the rest the system ending the process")
 
 
+# ---- dialog --------------------------------------------------------------------------
+
+DIALOG_TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
+OK_IN_CLIENT = (235 + 48, 24 + 17)  # the OK button's centre, from its twips at 96 dpi
+
+
+def dialog_ok_to_gone(x, env, rounds=20):
+    """The settings dialog's OK clicked (the pointer already on it) to the process gone, and
+    the program's own share: from the click delivered (its trace) to gone."""
+    gone, own = [], []
+    for _ in range(rounds):
+        with Saver(PROGRAM, pictures("1920x1080"), x.display, speed="1", args=["/c"]) as s:
+            s.wait_for("start", 1)
+            found = ""
+            deadline = time.monotonic() + 10
+            while not found and time.monotonic() < deadline:
+                found = subprocess.run(["xdotool", "search", "--name", DIALOG_TITLE], env=env,
+                                       stdout=subprocess.PIPE, text=True).stdout.split()
+                time.sleep(0.05)
+            if not found:
+                line("dialog  the settings dialog did not open")
+                return None
+            time.sleep(0.5)  # mapped and drawn
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]], env=env,
+                                      stdout=subprocess.PIPE, text=True).stdout
+            g = dict(kv.split("=") for kv in geometry.split())
+            subprocess.run(["xdotool", "mousemove", str(int(g["X"]) + OK_IN_CLIENT[0]),
+                            str(int(g["Y"]) + OK_IN_CLIENT[1])], env=env, check=True)
+            time.sleep(0.2)
+            t0 = time.monotonic_ns()
+            click = subprocess.Popen(["xdotool", "click", "1"], env=env)
+            t1 = wait_gone(s.proc, 5)
+            click.wait()
+            if t1 is None:
+                line("dialog  z_palto did not end within 5 s of OK")
+                continue
+            gone.append((t1 - t0) / 1e6)
+            clicked = [t for t in s.trace() if t[1] == "click"]
+            if clicked:
+                own.append((t1 - clicked[0][0] * 1000) / 1e6)
+    return gone, own
+
+
+def dialog_exit():
+    """OK in the dialog to the process gone, beside the saver's key press to gone, in one
+    run on the same X server, each beside xdotool alone."""
+    with Xvfb(1920, 1080) as x:
+        env = dict(os.environ, DISPLAY=x.display)
+        alone = {"key": [], "click": []}
+        for _ in range(10):
+            for what, cmd in (("key", ["key", "space"]), ("click", ["click", "1"])):
+                t0 = time.monotonic_ns()
+                subprocess.run(["xdotool", *cmd], env=env, check=True)
+                alone[what].append((time.monotonic_ns() - t0) / 1e6)
+        key_gone, key_own = [], []
+        for _ in range(20):
+            with Saver(PROGRAM, pictures("1920x1080"), x.display, speed="2") as s:
+                s.wait_for("present", 1)
+                time.sleep(2.0)  # between transitions
+                t0 = time.monotonic_ns()
+                press = subprocess.Popen(["xdotool", "key", "space"], env=env)
+                t1 = wait_gone(s.proc, 5)
+                press.wait()
+                if t1 is None:
+                    continue
+                key_gone.append((t1 - t0) / 1e6)
+                key = [t for t in s.trace() if t[1] == "key"]
+                if key:
+                    key_own.append((t1 - key[0][0] * 1000) / 1e6)
+        measured = dialog_ok_to_gone(x, env)
+        if not measured or not measured[0] or not key_gone:
+            return
+        ok_gone, ok_own = measured
+        med = statistics.median
+        line(f"dialog  Qt/Xvfb OK clicked to process gone {med(ok_gone):5.1f} ms (median of {len(ok_gone)}, max "
+             f"{max(ok_gone):.1f})  |  saver: key press to gone {med(key_gone):5.1f} ms (median of {len(key_gone)}, "
+             f"max {max(key_gone):.1f})  |  xdotool alone: click {med(alone['click']):5.1f} ms, key "
+             f"{med(alone['key']):5.1f} ms")
+        if ok_own and key_own:
+            line(f"dialog  Qt/Xvfb the program's own share, delivered to gone (its trace): OK {med(ok_own):5.2f} ms "
+                 f"(max {max(ok_own):.2f}, the settings file written and synced included)  |  saver's key "
+                 f"{med(key_own):5.2f} ms (max {max(key_own):.2f})")
+
+
 # ---- timing ---------------------------------------------------------------------------
 
 def timing():
@@ -447,7 +531,7 @@ def timing():
 
 
 SECTIONS = {"idle": idle, "frames": frames, "memory": memory, "peer": peer, "startup": startup, "exit": exit_latency,
-            "timing": timing}
+            "dialog": dialog_exit, "timing": timing}
 
 if __name__ == "__main__":
     if not os.access(PROGRAM, os.X_OK):

@@ -1,10 +1,12 @@
 """The Wayland saver's figures under a headless sway, each beside its baseline in the same
 run: idle CPU and wake-ups beside `sleep`, CPU per transition frame beside a memcpy of the
 bytes it changed. Needs root, to run the compositor as a user of its own.
-Run by bench/run-all:  wayland_bench.py BIN_DIR [idle] [frames]"""
+Run by bench/run-all:  wayland_bench.py BIN_DIR [idle] [frames] [dialog]"""
 
 import os
+import select
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -16,7 +18,7 @@ from harness import trace  # noqa: E402
 from harness.processes import figures  # noqa: E402
 from harness.program import program_dir  # noqa: E402
 from harness.users import User  # noqa: E402
-from swayharness import Saver, Sway  # noqa: E402
+from swayharness import Saver, Sway, VirtualPointer, wait_until  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1])
 
@@ -36,12 +38,12 @@ class Run:
                                speed=None, owner=self.user)
         self.trace_path = os.path.join(self.dir, "trace.txt")
 
-    def start(self, speed, env=None):
+    def start(self, speed, env=None, args=()):
         with open(os.path.join(self.dir, "Z_Palto.ini"), "wb") as f:
             f.write(speed.encode() + b"\r\n")
         environment = {"ZP_TRACE": self.trace_path}
         environment.update(env or {})
-        return Saver(self.sway, self.dir, env=environment)
+        return Saver(self.sway, self.dir, args, env=environment)
 
     def trace(self):
         return trace.read(self.trace_path)
@@ -102,6 +104,79 @@ def report(size, trace, samples):
              f"same process {t.copy:.3f} ms  ratio {t.cpu / t.copy:.1f}")
 
 
+def gone_at(proc, act, timeout=5):
+    """Runs `act()`; the monotonic time in ns at which the process was then seen gone
+    through a process file descriptor, or None."""
+    fd = os.pidfd_open(proc.pid)
+    try:
+        act()
+        if not select.select([fd], [], [], timeout)[0]:
+            return None
+        return time.monotonic_ns()
+    finally:
+        os.close(fd)
+
+
+def dialog():
+    """OK in the settings dialog (a virtual pointer's click) to the process gone, beside the
+    saver's typed key to gone, on the same compositor: each from the input the program got
+    (its trace) to gone, and OK also from the click sent."""
+    run = Run("1920x1080")
+    pointer = None
+    try:
+        helper = os.path.join(run.tmp, "zp-wl-pointer")
+        shutil.copy2(os.path.join(BIN, "zp-wl-pointer"), helper)
+        os.chmod(helper, 0o755)
+        pointer = VirtualPointer(run.sway, helper)
+        title = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
+        sent, ok_own, key_own = [], [], []
+
+        def last(event):
+            found = [t for t in run.trace() if t[1] == event]
+            return found[-1][0] * 1000 if found else None
+        for _ in range(15):
+            d = run.start("1", args=["/c"])
+            if not wait_until(lambda: [v for v in run.sway.views() if v[1] == title], 10):
+                line("dialog  Wayland/sway: the settings dialog did not open")
+                d.kill()
+                return
+            time.sleep(0.5)  # placed where it stays
+            rect, window = [(v[3], v[4]) for v in run.sway.views() if v[1] == title][0]
+            run.sway.swaymsg("seat", "-", "cursor", "set", str(rect["x"] + window["x"] + 283),
+                             str(rect["y"] + window["y"] + 41))
+            time.sleep(0.1)
+            t0 = time.monotonic_ns()
+            gone = gone_at(d.proc, lambda: pointer.send("button"))
+            clicked = last("click")
+            if gone and clicked:
+                sent.append((gone - t0) / 1e6)
+                ok_own.append((gone - clicked) / 1e6)
+            d.kill()
+            ticks = len([t for t in run.trace() if t[1] == "tick"])
+            s = run.start("2")
+            trace.wait_for(run.trace_path, "tick", count=ticks + 1, step=0.01)  # step 1 at 1 s, for 300 ms
+            time.sleep(1.0)
+            # wtype waits a moment for its keyboard before it types, as the tests do; the end
+            # is watched meanwhile.
+            typing = []
+            gone = gone_at(s.proc, lambda: typing.append(run.sway.spawn(["wtype", "-s", "300", "x"])))
+            typing[0].wait(5)
+            key = last("key")
+            if gone and key:
+                key_own.append((gone - key) / 1e6)
+            s.kill()
+        if sent and key_own:
+            med = statistics.median
+            line(f"dialog  Wayland/sway 1920x1080 OK clicked to process gone {med(sent):5.1f} ms (median of "
+                 f"{len(sent)}, max {max(sent):.1f})  |  delivered to gone (its trace): OK {med(ok_own):5.2f} ms "
+                 f"(max {max(ok_own):.2f}), the saver's key {med(key_own):5.2f} ms (max {max(key_own):.2f}, "
+                 f"median of {len(key_own)})")
+    finally:
+        if pointer:
+            pointer.close()
+        run.close()
+
+
 if __name__ == "__main__":
     if os.geteuid() != 0:
         line("wayland: not measured (needs root, to run the compositor as a user of its own)")
@@ -109,6 +184,6 @@ if __name__ == "__main__":
     if not shutil.which("sway"):
         line("wayland: not measured (sway is not installed)")
         sys.exit(0)
-    sections = sys.argv[2:] or ["idle", "frames"]
+    sections = sys.argv[2:] or ["idle", "frames", "dialog"]
     for section in sections:
-        {"idle": idle, "frames": frames}[section]()
+        {"idle": idle, "frames": frames, "dialog": dialog}[section]()

@@ -284,6 +284,34 @@ TEST_F(PictureFolderTest, TwoScreensNeverShowTheSamePhotographAtOnce) {
     EXPECT_EQ(form1(*s.programOn(1)).PicBuf[0].Width(), 614) << "the second screen's own fitted slots (1024 x 768)";
 }
 
+// "xscreensaver" names the folder of XScreenSaver's settings; without one, the bundled set
+// as drawn, and one line saying so.
+TEST_F(PictureFolderTest, XScreenSaversImageFolder) {
+    writePhotos(photos, 6);
+    const TempDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.str().c_str(), 1);
+    writeFile(home / ".xscreensaver", "mode:\t\trandom\nimageDirectory:\t" + photos.str() + "\n");
+    {
+        FolderSaver saver(program, "xscreensaver");
+        EXPECT_EQ(saver.form().PictureFolder, photos.str());
+        for (int n = 0; n <= 5; ++n) EXPECT_NE(saver.middleOf(n), test::pictureColour(n)) << n;
+    }
+    writeFile(home / ".xscreensaver", "mode:\t\trandom\n");
+    writeFile(program / "Z_Palto.ini", "1\r\nPictures=xscreensaver\r\n");
+    ::testing::internal::CaptureStderr();
+    {
+        FolderSaver saver(program, "");
+        EXPECT_EQ(saver.form().PictureFolder, "");
+        EXPECT_EQ(saver.form().PicBuf[0].Width(), 480) << "the bundled set as drawn";
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("imageDirectory"), std::string::npos) << err;
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
 // Fit=screen without a folder: the bundled set in the fitted layout.
 TEST_F(PictureFolderTest, TheBundledSetFittedToTheScreen) {
     writeFile(program / "Z_Palto.ini", "2\r\nFit=screen\r\n");

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <random>
+#include <system_error>
 
 #include "ui/control_wiring.h"
 #include "ui/image_loader.h"
@@ -258,25 +260,54 @@ void Session::deliverDue(int64_t now) {
     }
 }
 
+// Screens with something to draw compose side by side, each but the first on a thread of
+// its own (their frames, controls and copies are their own); presenting, and the reports
+// a frame leads to, stay on this thread.
 void Session::render(int64_t t) {
-    for (ScreenCycle* c : cycles()) render(*c, t);
+    std::vector<ScreenCycle*> due;
+    for (ScreenCycle* c : cycles())
+        if (frameDue(*c)) due.push_back(c);
+    std::vector<std::vector<Rect>> rects(due.size());
+    std::vector<std::future<void>> others;
+    for (size_t k = 1; k < due.size(); ++k) {
+        try {
+            others.push_back(std::async(std::launch::async, [&, k] { rects[k] = compose(*due[k], t); }));
+        } catch (const std::system_error&) {
+            rects[k] = compose(*due[k], t);  // no thread to spare: this one does it
+        }
+    }
+    if (!due.empty()) rects[0] = compose(*due[0], t);
+    for (auto& f : others) f.get();
+    for (size_t k = 0; k < due.size(); ++k) presentFrame(*due[k], rects[k], t);
 }
 
 void Session::render(ScreenCycle& c, int64_t t) {
-    if (!c.shown || c.away || ended_) return;
-    const bool primary = &c == &primary_;
+    if (frameDue(c)) presentFrame(c, compose(c, t), t);
+}
+
+// The running transitions' next frame is asked for; the display is told before the frame
+// it reads is recomposed.
+bool Session::frameDue(ScreenCycle& c) {
+    if (!c.shown || c.away || ended_) return false;
     const auto layers = c.window->layers();
     for (auto l = layers.rbegin(); l != layers.rend(); ++l)
         if (l->control.Visible() && l->control.blending()) c.compositor.animate(l->control.bounds());
-    if (!c.compositor.dirty()) return;
-    if (primary) platform_.frameWillChange(); else platform_.frameWillChangeOn(c.screen);
-    const std::vector<Rect> rects = c.compositor.compose(c.window->bottomToTop(), t);
+    if (!c.compositor.dirty()) return false;
+    if (&c == &primary_) platform_.frameWillChange(); else platform_.frameWillChangeOn(c.screen);
+    return true;
+}
+
+std::vector<Rect> Session::compose(ScreenCycle& c, int64_t t) { return c.compositor.compose(c.window->bottomToTop(), t); }
+
+void Session::presentFrame(ScreenCycle& c, const std::vector<Rect>& rects, int64_t t) {
+    if (ended_) return;
+    const auto layers = c.window->layers();
     for (auto l = layers.rbegin(); l != layers.rend(); ++l) TransitionLayer::framePresented(l->control);
     // Nothing to present when a transition's coverage has not moved since the last frame.
     if (!rects.empty()) {
         int64_t pixels = 0;
         for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
-        if (primary) {
+        if (&c == &primary_) {
             platform_.present(c.compositor.frame(), rects);
             ++framesPresented_;
             trace("present", static_cast<int64_t>(rects.size()), pixels, t);

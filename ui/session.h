@@ -193,6 +193,9 @@ private:
     void deliverDue(int64_t now);
     void render(int64_t t);
     void render(ScreenCycle& c, int64_t t);
+    bool frameDue(ScreenCycle& c);
+    std::vector<Rect> compose(ScreenCycle& c, int64_t t);
+    void presentFrame(ScreenCycle& c, const std::vector<Rect>& rects, int64_t t);
     void schedule(int64_t now);
     void afterEvent();
 

@@ -1,6 +1,7 @@
 // The settings dialog: loading it from the program's description, focus, checked options,
 // clicks and keys, as the dialog keyboard decides them.
 #include "ui/session.h"
+#include "ui/trace.h"
 
 namespace zp {
 
@@ -107,6 +108,7 @@ void Session::dialogClicked(int id) {
     const Turn turn(*this, [=, this] { dialogClicked(id); });
     if (!turn) return;
     if (!dialogShown_ || ended_ || !isDialogControl(id) || !enabled_[id]) return;
+    trace("click", id, platform_.now());
     click(id);
 }
 

@@ -79,52 +79,41 @@ Bytes interlacedGif(int w, int h) {
     return gif;
 }
 
-Bytes runLengthBmp(int bits, int compression, int w, int h, const std::vector<uint8_t>& data, int colours) {
+namespace {
+
+void putLittleEndian(Bytes& out, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A BMP's file header and 40-byte info header, for `extra` bytes of table (palette or
+// channel masks) and `data` bytes of pixel data after them.
+Bytes bmpHeaders(int bits, int compression, int w, int h, uint32_t extra, uint32_t data, uint32_t colours) {
     Bytes out = {'B', 'M'};
-    auto put = [&out](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    const uint32_t offset = 14 + 40 + 4 * static_cast<uint32_t>(colours);
-    put(offset + static_cast<uint32_t>(data.size()), 4);
-    put(0, 4);
-    put(offset, 4);
-    put(40, 4);
-    put(static_cast<uint32_t>(w), 4);
-    put(static_cast<uint32_t>(h), 4);
-    put(1, 2);
-    put(static_cast<uint32_t>(bits), 2);
-    put(static_cast<uint32_t>(compression), 4);
-    put(static_cast<uint32_t>(data.size()), 4);
-    put(0, 4);
-    put(0, 4);
-    put(static_cast<uint32_t>(colours), 4);
-    put(0, 4);
-    for (int i = 0; i < colours; ++i) put(runLengthColour(i), 4);  // blue, green, red, 0
+    const uint32_t offset = 14 + 40 + extra;
+    for (uint32_t v : {offset + data, 0u, offset, 40u, static_cast<uint32_t>(w), static_cast<uint32_t>(h)})
+        putLittleEndian(out, v, 4);
+    putLittleEndian(out, 1, 2);
+    putLittleEndian(out, static_cast<uint32_t>(bits), 2);
+    for (uint32_t v : {static_cast<uint32_t>(compression), data, 0u, 0u, colours, 0u}) putLittleEndian(out, v, 4);
+    return out;
+}
+
+}  // namespace
+
+Bytes runLengthBmp(int bits, int compression, int w, int h, const std::vector<uint8_t>& data, int colours) {
+    Bytes out = bmpHeaders(bits, compression, w, h, 4 * static_cast<uint32_t>(colours), static_cast<uint32_t>(data.size()),
+                           static_cast<uint32_t>(colours));
+    for (int i = 0; i < colours; ++i) putLittleEndian(out, runLengthColour(i), 4);  // blue, green, red, 0
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 
 Bytes bitfieldsBmp(int bits, int w, int h, const std::array<uint32_t, 3>& masks, const std::vector<uint32_t>& pixels) {
-    Bytes out = {'B', 'M'};
-    auto put = [&out](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
     const int stride = (w * bits + 31) / 32 * 4;
-    const uint32_t offset = 14 + 40 + 12, data = static_cast<uint32_t>(stride * h);
-    put(offset + data, 4);
-    put(0, 4);
-    put(offset, 4);
-    put(40, 4);
-    put(static_cast<uint32_t>(w), 4);
-    put(static_cast<uint32_t>(h), 4);
-    put(1, 2);
-    put(static_cast<uint32_t>(bits), 2);
-    put(3, 4);  // BITFIELDS
-    put(data, 4);
-    for (int i = 0; i < 4; ++i) put(0, 4);
-    for (uint32_t m : masks) put(m, 4);
+    Bytes out = bmpHeaders(bits, 3 /* BITFIELDS */, w, h, 12, static_cast<uint32_t>(stride * h), 0);
+    for (uint32_t m : masks) putLittleEndian(out, m, 4);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) put(pixels[static_cast<size_t>(y * w + x)], bits / 8);
+        for (int x = 0; x < w; ++x) putLittleEndian(out, pixels[static_cast<size_t>(y * w + x)], bits / 8);
         for (int pad = w * bits / 8; pad < stride; ++pad) out.push_back(0);
     }
     return out;

@@ -18,7 +18,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
                           windows_path)
-from harness.pictures import bmp, crafted_png, gif, jpeg, png  # noqa: E402
+from harness.pictures import LANDSCAPE, PORTRAIT, bmp, crafted_png, gif, jpeg, png, write_photo_folder  # noqa: E402
 from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
@@ -264,6 +264,32 @@ def test_photos(prefix, scr, host, *_):
                               '%s %s: quarter %d,%d is %s, not %s' % (name, box, i, j, pixel, wanted[j][i]))
             for name in cut:
                 check(got[name] == ['none'], '%s %s gave a picture' % (name, box))
+
+
+def test_folder(prefix, scr, *_):
+    """--pictures on the command line: a folder of photographs (some in formats WIC lacks
+    under Wine, some cut short) shown fitted to the layout; at 800 x 600 that is the bundled
+    set's own, the centre slot 480 x 300 in the middle."""
+    with Session(prefix, 'folder') as s:
+        scr = install(s, scr)
+        photos = os.path.join(s.dir, 'My Photos')
+        os.makedirs(photos)
+        write_photo_folder(photos)
+        s.xdotool('mousemove', '10', '10')
+        saver, _ = start_saver(s, scr, '/s', '--pictures', windows_path(photos))
+        time.sleep(3.0)
+        left, top = (SCREEN[0] - 480) // 2, (SCREEN[1] - 300) // 2
+
+        def shows():
+            shot = s.screenshot()
+            middle = shot.pixel(SCREEN[0] // 2, SCREEN[1] // 2)
+            photo = any(all(abs(a - b) <= 12 for a, b in zip(middle, c)) for c in LANDSCAPE + PORTRAIT)
+            beside = {shot.pixel(left + 2, top + 150), shot.pixel(left + 477, top + 150), shot.pixel(left - 2, top + 150)}
+            return photo and beside == {(0, 0, 0)}
+        wait_for('a photograph whole in the centre slot, black beside it', shows, timeout=8, step=0.3)
+        check(saver.poll() is None, 'the saver ended')
+        s.xdotool('key', 'Escape')
+        check(ended_within(saver, 5), 'a key did not end the saver')
 
 
 def test_copies(prefix, scr, host, *_):
@@ -1117,7 +1143,8 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
          'dialog-pictures': test_dialog_pictures, 'screens': test_screens,
-         'installer-upgrade': test_installer_upgrade, 'msi': test_msi, 'policy': test_policy}
+         'installer-upgrade': test_installer_upgrade, 'msi': test_msi, 'folder': test_folder,
+         'policy': test_policy}
 
 
 def main(argv):
