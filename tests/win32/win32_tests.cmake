@@ -38,7 +38,7 @@ if(zp_have_wine_tools)
   foreach(test run-mode formats copies dialog dialog-write-fails preview configure refused deactivate power
                user-settings installer dpi orientation dialog-enter dialog-pictures wheel alone photos screens
                installer-upgrade msi folder
-               policy)
+               policy signing)
     add_test(NAME win32.wine.${test}
              COMMAND ${zp_python} ${zp_wine_tests} ${test} ${zp_prefix_file} ${zp_scr} ${zp_preview_host}
                      ${CMAKE_CURRENT_BINARY_DIR}/dialog-wine.png)
