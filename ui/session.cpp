@@ -99,6 +99,8 @@ void Session::start() {
     primary_.shown = true;
     startOtherScreens();
     afterEvent();
+    // Covered: the first transition's copy can be made ready meanwhile.
+    for (ScreenCycle* c : cycles()) c->compositor.prepareCopy();
 }
 
 // Without the memory for its frame a window cannot cover its screen: it says so, and
@@ -148,16 +150,22 @@ void Session::screenResized() {
     const Turn turn(*this, [this] { screenResized(); });
     if (!turn) return;
     if (ended_ || !primary_.loaded || !primary_.shown) return;
+    if (!layOutAgain()) return;
+    afterEvent();
+    primary_.compositor.prepareCopy();
+}
+
+bool Session::layOutAgain() {
     readScreenMetrics(primary_);
     eventTime_ = platform_.now();
     raiseWindow(primary_, EventKind::Resize);
-    if (ended_) return;
+    if (ended_) return false;
     const auto [w, h] = saverWindowSize(primary_);
     platform_.frameWillChange();
-    if (!makeFrame(primary_, w, h)) return;
+    if (!makeFrame(primary_, w, h)) return false;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
-    afterEvent();
+    return true;
 }
 
 // A picture that arrives after its step has come shows from its next step on. When one
@@ -178,6 +186,7 @@ void Session::takePictures() {
         trace("picture", handle, p->width, p->height);
     }
     if (ended_ || !primary_.loaded || !primary_.shown) return;
+    prepareReveals(arrived);
     eventTime_ = platform_.now();
     for (ScreenCycle* c : cycles()) {
         if (!c->loaded || !c->shown || c->window->layoutSizes() == c->laidOutFor) continue;
@@ -186,6 +195,21 @@ void Session::takePictures() {
         if (ended_) return;
     }
     afterEvent();
+}
+
+// The maps a transition would build on its first frame are built ahead, on threads of
+// their own, while nothing moves: each control's effect at the size of each picture that
+// arrives, as long as those not yet asked for stay within four frames' pixels.
+void Session::prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived) {
+    if (primary_.scaler) return;  // the controls take shrunk pictures
+    const Image& frame = primary_.compositor.frame();
+    const int64_t most = 4 * static_cast<int64_t>(frame.width) * frame.height;
+    for (const auto& [handle, ignored] : arrived) {
+        const Picture& p = images_.get(handle);
+        if (!p || p->width == 0) continue;
+        for (ScreenCycle* c : cycles())
+            for (auto& l : c->window->layers()) reveals_.prepare(l.control.settings, p->width, p->height, most);
+    }
 }
 
 bool Session::picturesLoading() const {

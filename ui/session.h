@@ -163,6 +163,7 @@ private:
     Target targetOf(const ScreenCycle& c, const NamedControl<FXImageControl>* hit) const;
 
     bool makeFrame(ScreenCycle& c, int width, int height);
+    void prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived);
     void buildWindow(ScreenCycle& c);
     void readScreenMetrics(ScreenCycle& c);
     std::pair<int, int> saverWindowSize(const ScreenCycle& c) const;
@@ -177,6 +178,7 @@ private:
     std::vector<ScreenCycle*> cycles();
     ScreenCycle* cycleOn(int screen);
     void startOtherScreens();
+    bool layOutAgain();  // the primary window, for the metrics the platform gives now
     bool startCycle(ScreenCycle& c);
     void laidOutAgain(ScreenCycle& c);
     int16_t showCursorFor(ScreenCycle& c, bool show);
