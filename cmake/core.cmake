@@ -32,7 +32,7 @@ set(zp_forms_sources
 set(zp_program_sources
   program/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp startup/form1_pictures.cpp
   animation/timer1.cpp animation/transition_done.cpp
-  settings/form2_description.cpp settings/form2_events.cpp settings/further_settings.cpp settings/pictures_group.cpp settings/settings_location.cpp settings/speed_file.cpp)
+  settings/form2_description.cpp settings/form2_events.cpp settings/further_settings.cpp settings/pictures_group.cpp settings/settings_location.cpp settings/settings_policy.cpp settings/speed_file.cpp)
 # What each system does its own way with files (ui/system_files.h).
 if(WIN32)
   list(APPEND zp_forms_sources platform/win32/system_files.cpp platform/win32/picture_folders.cpp)

@@ -150,17 +150,22 @@ void Session::screenResized() {
     const Turn turn(*this, [this] { screenResized(); });
     if (!turn) return;
     if (ended_ || !primary_.loaded || !primary_.shown) return;
+    if (!layOutAgain()) return;
+    afterEvent();
+    primary_.compositor.prepareCopy();
+}
+
+bool Session::layOutAgain() {
     readScreenMetrics(primary_);
     eventTime_ = platform_.now();
     raiseWindow(primary_, EventKind::Resize);
-    if (ended_) return;
+    if (ended_) return false;
     const auto [w, h] = saverWindowSize(primary_);
     platform_.frameWillChange();
-    if (!makeFrame(primary_, w, h)) return;
+    if (!makeFrame(primary_, w, h)) return false;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
-    afterEvent();
-    primary_.compositor.prepareCopy();
+    return true;
 }
 
 // A picture that arrives after its step has come shows from its next step on. When one
