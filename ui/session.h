@@ -193,6 +193,8 @@ private:
     void deliverDue(int64_t now);
     void render(int64_t t);
     void render(ScreenCycle& c, int64_t t);
+    void showArrived(ScreenCycle& c);
+    void hurryAwaited(ScreenCycle& c);
     void schedule(int64_t now);
     void afterEvent();
 
