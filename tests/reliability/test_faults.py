@@ -146,10 +146,10 @@ CASES = [
     # step is waiting for first, and a picture late for its step is shown as it arrives (its
     # transition from then on), not a cycle later: picture 0 shows in the first cycle, and
     # picture 5 in its step. shown=[(handle, step)]: picture n has handle n + 1.
-    dict(name="50 ms a read (strace), a whole cycle", pictures=desktop_set, end="key",
-         wrapper=lambda d: delayed_reads(d, 50), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
-    dict(name="50 ms a read, a whole cycle", pictures=desktop_set, end="key",
-         env=slow_disk(ZP_SLOW_READ_MS=50), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
+    dict(name="100 ms a read (strace), a whole cycle", pictures=desktop_set, end="key",
+         wrapper=lambda d: delayed_reads(d, 100), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
+    dict(name="300 ms a read, a whole cycle", pictures=desktop_set, end="key",
+         env=slow_disk(ZP_SLOW_READ_MS=300), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
     dict(name="4 MB/s, a whole cycle", pictures=desktop_set, end="SIGTERM",
          env=slow_disk(ZP_SLOW_BYTES_PER_S=4000000), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
     dict(name="1 MB/s, a whole cycle", pictures=desktop_set, end="key",
