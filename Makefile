@@ -1,8 +1,8 @@
-# Z_Palto: make run | make test | make build | make bench | make install PREFIX=~/.local | make uninstall | make deb
+# Z_Palto: make run | make test | make build | make sign | make bench | make install PREFIX=~/.local | make uninstall | make deb
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-run program build build-linux build-win64 run test test-asan test-noqt bench install uninstall deb clean
+.PHONY: all deps deps-run program build build-linux build-win64 sign run test test-asan test-noqt bench install uninstall deb clean
 
 all: build
 
@@ -30,6 +30,17 @@ build-win64: deps build-linux
 	  cmake --build build/win64 -j $(JOBS); fi
 
 build: build-linux build-win64
+
+# Authenticode: make sign CERT=cert.pem KEY=key.pem [KEY_PASSWORD=...] [TIMESTAMP_URL=...]
+# signs the saver and the uninstaller, makes the setup program, the package and the zip
+# again around them, and signs the setup program and the package; each signature is
+# verified against CERT. Without a certificate nothing is signed or changed.
+sign: build-win64
+	@if [ -z "$(CERT)" ] || [ -z "$(KEY)" ]; then echo "make sign: give CERT= and KEY=" >&2; exit 2; fi
+	@bash scripts/sign-windows "$(CERT)" "$(KEY)" build/win64/bin/Z_PALTO.SCR build/win64/bin/Uninstall.exe
+	@rm -f build/win64/Z_Palto-setup.exe build/win64/Z_Palto.msi build/win64/Z_Palto-win64.zip build/win64/tests/Z_Palto-next.msi
+	@cmake --build build/win64 -j $(JOBS)
+	@bash scripts/sign-windows "$(CERT)" "$(KEY)" build/win64/Z_Palto-setup.exe build/win64/Z_Palto.msi
 
 run: program
 	@bash scripts/run-saver

@@ -427,6 +427,16 @@ DIALOG_TITLE = "MIRAVEX ﾎﾟﾙｶﾞ  設定"
 OK_IN_CLIENT = (235 + 48, 24 + 17)  # the OK button's centre, from its twips at 96 dpi
 
 
+def xdotool_to_gone(proc, env, *args):
+    """Starts `xdotool ARGS` and watches the process end meanwhile (xdotool lingers after
+    its input): (start ns, gone ns or None)."""
+    t0 = time.monotonic_ns()
+    tool = subprocess.Popen(["xdotool", *args], env=env)
+    t1 = wait_gone(proc, 5)
+    tool.wait()
+    return t0, t1
+
+
 def dialog_ok_to_gone(x, env, rounds=20):
     """The settings dialog's OK clicked (the pointer already on it) to the process gone, and
     the program's own share: from the click delivered (its trace) to gone."""
@@ -450,10 +460,7 @@ def dialog_ok_to_gone(x, env, rounds=20):
             subprocess.run(["xdotool", "mousemove", str(int(g["X"]) + OK_IN_CLIENT[0]),
                             str(int(g["Y"]) + OK_IN_CLIENT[1])], env=env, check=True)
             time.sleep(0.2)
-            t0 = time.monotonic_ns()
-            click = subprocess.Popen(["xdotool", "click", "1"], env=env)
-            t1 = wait_gone(s.proc, 5)
-            click.wait()
+            t0, t1 = xdotool_to_gone(s.proc, env, "click", "1")
             if t1 is None:
                 line("dialog  z_palto did not end within 5 s of OK")
                 continue
@@ -480,10 +487,7 @@ def dialog_exit():
             with Saver(PROGRAM, pictures("1920x1080"), x.display, speed="2") as s:
                 s.wait_for("present", 1)
                 time.sleep(2.0)  # between transitions
-                t0 = time.monotonic_ns()
-                press = subprocess.Popen(["xdotool", "key", "space"], env=env)
-                t1 = wait_gone(s.proc, 5)
-                press.wait()
+                t0, t1 = xdotool_to_gone(s.proc, env, "key", "space")
                 if t1 is None:
                     continue
                 key_gone.append((t1 - t0) / 1e6)

@@ -25,14 +25,14 @@ function(zp_include_root target scope)
 endfunction()
 
 set(zp_forms_sources
-  ui/band_pool.cpp ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
+  ui/band_pool.cpp ui/reveal_cache.cpp ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
   ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/pictures/fitted_picture.cpp ui/pictures/resample.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/session_screens.cpp
   ui/pictures/fitted_layout.cpp ui/pictures/folder_slots.cpp ui/pictures/folder_walk.cpp ui/pictures/picture_choice.cpp
   ui/pictures/picture_folder.cpp ui/pictures/picture_index.cpp ui/pictures/shuffled_order.cpp ui/pictures/slot_picture.cpp ui/trace.cpp ui/window.cpp)
 set(zp_program_sources
   program/event_table.cpp startup/form1_description.cpp startup/form1_input.cpp startup/form1_layout.cpp startup/form1_load.cpp startup/form1_pictures.cpp
   animation/timer1.cpp animation/transition_done.cpp
-  settings/form2_description.cpp settings/form2_events.cpp settings/further_settings.cpp settings/pictures_group.cpp settings/settings_location.cpp settings/speed_file.cpp)
+  settings/form2_description.cpp settings/form2_events.cpp settings/further_settings.cpp settings/pictures_group.cpp settings/settings_location.cpp settings/settings_policy.cpp settings/speed_file.cpp)
 # What each system does its own way with files (ui/system_files.h).
 if(WIN32)
   list(APPEND zp_forms_sources platform/win32/system_files.cpp platform/win32/picture_folders.cpp)

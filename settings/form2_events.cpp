@@ -2,6 +2,7 @@
 
 #include "settings/further_settings.h"
 #include "settings/pictures_group.h"
+#include "settings/settings_policy.h"
 #include "settings/speed_file.h"
 
 namespace zp {
@@ -10,10 +11,15 @@ void Form2_Load(Program& p) {
     auto& Form2 = form2(p);
     Form2.Show();
     Form2.IniPath = p.App.Settings.path;
-    Form2.SpeedCode = ReadSpeedCode(p.App.Settings);
+    const LockedSettings locks = lockedSettings(p.App.SettingsSource.policy);
+    Form2.SpeedCode = locks.speed.empty() ? ReadSpeedCode(p.App.Settings) : locks.speed;
     Form2.AsRead = ReadFurtherSettings(p.App.Settings);
-    Form2.Chosen = Form2.AsRead.settings;
+    Form2.Chosen = withLocks(Form2.AsRead.settings, locks);
     ShowPicturesGroup(p);
+    // What an administrator locked is shown as it is and cannot be changed.
+    for (DialogControl* c : {&Form2.txt_Pictures, &Form2.cmd_Browse, &Form2.cmd_Bundled})
+        if (locks.pictures) c->SetEnabled(false);
+    if (locks.screens) Form2.chk_EachScreen.SetEnabled(false);
     // Giving an option the focus selects it and runs its click.
     if (Form2.SpeedCode == "0") {
         Form2.opt_Speed[0].SetFocus();
@@ -25,6 +31,10 @@ void Form2_Load(Program& p) {
         Form2.SpeedCode = "1";
         Form2.opt_Speed[1].SetFocus();
     }
+    if (!locks.speed.empty()) {
+        for (DialogControl& option : Form2.opt_Speed) option.SetEnabled(false);
+        Form2.cmd_OK.SetFocus();
+    }
 }
 
 void opt_Speed_Click(Program& p, int16_t Index) {
@@ -34,7 +44,11 @@ void opt_Speed_Click(Program& p, int16_t Index) {
 
 void cmd_OK_Click(Program& p) {
     auto& Form2 = form2(p);
-    const std::string failure = WriteSettings(p.App.Settings, Form2.SpeedCode, Form2.Chosen, Form2.AsRead);
+    // A locked setting stays in the file as the user had it.
+    const LockedSettings locks = lockedSettings(p.App.SettingsSource.policy);
+    const std::string code = locks.speed.empty() ? Form2.SpeedCode : ReadSpeedCode(p.App.Settings);
+    const std::string failure = WriteSettings(p.App.Settings, code, withoutLocks(Form2.Chosen, Form2.AsRead.settings, locks),
+                                              Form2.AsRead);
     if (failure.empty()) {
         p.End();
         return;

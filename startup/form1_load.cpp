@@ -2,6 +2,7 @@
 
 #include "settings/further_settings.h"
 #include "settings/settings_location.h"
+#include "settings/settings_policy.h"
 #include "settings/speed_file.h"
 #include "startup/form1_events.h"
 
@@ -27,6 +28,9 @@ void Form1_Load(Program& p) {
     Form1.MouseArmed = 0;
     Form1.Phase = 0;
     Form1.SpeedCode = p.App.SpeedForThisRun.empty() ? ReadSpeedCode(p.App.Settings) : p.App.SpeedForThisRun;
+    // An administrator's lock holds over the file and the command line alike.
+    if (const std::string locked = lockedSettings(p.App.SettingsSource.policy).speed; !locked.empty())
+        Form1.SpeedCode = locked;
     if (Form1.SpeedCode == "0") {
         Form1.TickInterval = 20000;
     } else if (Form1.SpeedCode == "1") {
@@ -46,11 +50,13 @@ void Form1_Load(Program& p) {
 // This run's choice, else the settings file's: with the bundled pictures the monitors
 // besides the primary one stay black, with a picture folder each has a cycle of its own.
 ScreenCycles ScreensChosen(const Program& p) {
+    const LockedSettings locks = lockedSettings(p.App.SettingsSource.policy);
+    if (locks.screens) return *locks.screens == ScreensChoice::Each ? ScreenCycles::Staggered : ScreenCycles::PrimaryOnly;
     const std::string& choice = p.App.ScreensForThisRun;
     if (choice == "each") return ScreenCycles::Staggered;
     if (choice == "each-in-step") return ScreenCycles::InStep;
     if (choice == "primary") return ScreenCycles::PrimaryOnly;
-    const FurtherSettings kept = ReadFurtherSettings(p.App.Settings).settings;
+    const FurtherSettings kept = withLocks(ReadFurtherSettings(p.App.Settings).settings, locks);
     switch (kept.screens) {
         case ScreensChoice::Each: return ScreenCycles::Staggered;
         case ScreensChoice::Primary: return ScreenCycles::PrimaryOnly;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "settings/further_settings.h"
+#include "settings/settings_policy.h"
 #include "startup/form1_events.h"
 #include "ui/pictures/fitted_layout.h"
 #include "ui/pictures/picture_choice.h"
@@ -11,8 +12,10 @@ namespace zp {
 
 void ChoosePictures(Program& p) {
     auto& Form1 = form1(p);
-    const FurtherSettings settings = ReadFurtherSettings(p.App.Settings).settings;
-    const std::string& choice = p.App.PicturesForThisRun.empty() ? settings.pictures : p.App.PicturesForThisRun;
+    const LockedSettings locks = lockedSettings(p.App.SettingsSource.policy);
+    const FurtherSettings settings = withLocks(ReadFurtherSettings(p.App.Settings).settings, locks);
+    const std::string& choice =
+        p.App.PicturesForThisRun.empty() || locks.pictures ? settings.pictures : p.App.PicturesForThisRun;
     Form1.PictureFolder = choice.empty() ? "" : pictureFolderFor(choice);
     Form1.CellsWhole = settings.cellsWhole;
     Form1.FitScreen = settings.fitToScreen;

@@ -19,7 +19,7 @@ rule "a platform reaches the program other than through its main.cpp" \
   "$(sources platform | grep -v '/main\.cpp$' | xargs grep -nE '#include "(program|startup|animation|settings)/' || true)"
 # The program's windows, controls and variables are its own: the forms layer and the back
 # ends learn them only from the descriptions and the event table they are given.
-program_names='\b(Form1|Form2|Picture1|Timer1|FXImage|FXImage_Mask|PicBuf|PicBuf_Mask|opt_Speed|cmd_OK|cmd_Cancel|Frame1|Phase|TickInterval|MouseArmed|SpeedCode|LastMouse[XY]?|IniPath|Frame2|txt_Pictures|cmd_Browse|cmd_Bundled|chk_CellsWhole|chk_FitBundled|chk_EachScreen|AsRead|Chosen)\b|z_palto\.scr'
+program_names='\b(Form1|Form2|Picture1|Timer1|FXImage|FXImage_Mask|PicBuf|PicBuf_Mask|opt_Speed|cmd_OK|cmd_Cancel|Frame1|Phase|TickInterval|MouseArmed|SpeedCode|LastMouse[XY]?|IniPath|Frame2|txt_Pictures|cmd_Browse|cmd_Bundled|chk_CellsWhole|chk_FitBundled|chk_EachScreen)\b|z_palto\.scr'
 find_in() {  # find_in PATTERN DIR...: in the tracked files (every file where this is no git checkout)
   local pattern=$1; shift
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then git grep -nE "$pattern" -- "$@"; else grep -rnE "$pattern" "$@"; fi

@@ -196,6 +196,26 @@ TEST(Effects, MapsHoldTheRanksOfTheirFormulasAtEverySize) {
     }
 }
 
+TEST(Effects, ControlsThatShareAMapHaveTheSameRanks) {
+    FxSettings base;
+    for (auto [n, v] : {std::pair{5, 35}, {6, 30}, {7, 20}, {10, 10}, {11, 5}}) setFxSetting(base, n, v);
+    struct Case { int setting, value; bool same; };
+    const Case cases[] = {
+        {7, 6, true}, {30, 0x123456, true}, {1, 1, true},  // the length, a colour, a flag
+        {5, 7, true},                                        // an unknown effect draws as 35
+        {5, 39, false}, {6, 16, false}, {10, 0, false}, {11, 2, false},
+    };
+    const RevealMap m = planReveal(base, 131, 77);
+    for (const Case& c : cases) {
+        FxSettings other = base;
+        setFxSetting(other, c.setting, c.value);
+        EXPECT_EQ(sameReveal(base, other), c.same) << "setting " << c.setting;
+        const RevealMap o = planReveal(other, 131, 77);
+        if (c.same) EXPECT_TRUE(o.rank == m.rank && o.ramp == m.ramp) << "setting " << c.setting;
+        else EXPECT_FALSE(o.rank == m.rank && o.ramp == m.ramp) << "setting " << c.setting;
+    }
+}
+
 TEST(Effects, LengthsStayWithinTheirBounds) {
     struct Case { int setting7, ms; };
     for (auto c : {Case{20, 1000}, Case{6, 300}, Case{0, 300}, Case{1, 300}, Case{30, 1500}, Case{1000, 1500}, Case{-4, 300}}) {

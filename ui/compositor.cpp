@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "ui/band_pool.h"
 #include "ui/transition_layer.h"
@@ -36,6 +37,8 @@ bool Compositor::resize(int width, int height, std::pmr::memory_resource* memory
     damage_.clear();
     unders_.clear();
     spares_.clear();
+    prepared_.reset();  // a copy still being made is dropped by its thread
+    preparedCharge_.release();
     // The old frame goes first: its memory may be what the new one needs.
     frame_ = Image{};
     frameCharge_.release();
@@ -52,6 +55,44 @@ bool Compositor::resize(int width, int height, std::pmr::memory_resource* memory
     frame_.height = h;
     damage({0, 0, frame_.width, frame_.height});
     return true;
+}
+
+void Compositor::prepareCopy() {
+    const size_t count = static_cast<size_t>(frame_.width) * frame_.height;
+    if (count == 0 || prepared_ || !spares_.empty() || !unders_.empty()) return;
+    if (!preparedCharge_.take(budget_, static_cast<int64_t>(count * sizeof(uint32_t)))) return;
+    try {
+        auto prepared = std::make_shared<Prepared>();
+        std::thread([prepared, count] {
+            Pixels pixels;
+            bool made = true;
+            try {
+                pixels.resize(count);
+                std::memset(pixels.data(), 0, count * sizeof(uint32_t));  // the pages, resident now
+            } catch (const std::bad_alloc&) {
+                made = false;
+            }
+            const std::lock_guard<std::mutex> lock(prepared->mutex);
+            prepared->pixels = std::move(pixels);
+            prepared->ready = made;
+            prepared->failed = !made;
+        }).detach();
+        prepared_ = std::move(prepared);
+    } catch (const std::exception&) {
+        preparedCharge_.release();  // no memory or no thread: the first copy gets fresh pages
+    }
+}
+
+void Compositor::adoptPrepared() {
+    if (!prepared_) return;
+    std::unique_lock<std::mutex> lock(prepared_->mutex, std::try_to_lock);
+    if (!lock || (!prepared_->ready && !prepared_->failed)) return;  // still being made
+    if (prepared_->ready && spares_.size() < kMaxSpares)
+        spares_.push_back({std::move(prepared_->pixels), std::move(preparedCharge_)});
+    preparedCharge_.release();
+    prepared_->pixels = Pixels();
+    lock.unlock();
+    prepared_.reset();
 }
 
 void Compositor::damage(const Rect& r) {
@@ -114,6 +155,7 @@ Compositor::Under* Compositor::underOf(const FXImageControl* c) {
 
 void Compositor::keepUnder(const FXImageControl* c) {
     dropUnders([&](const Under& u) { return u.control == c; });
+    adoptPrepared();
     Under u;
     u.control = c;
     u.start = c->transitionStart();

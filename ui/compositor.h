@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -24,6 +26,10 @@ public:
     // A black frame of this size, kept in `memory` (the heap when null). False when its
     // memory cannot be had: the frame is then 0 x 0.
     bool resize(int width, int height, std::pmr::memory_resource* memory = nullptr);
+    // Makes a buffer as large as the frame ready for the copy beneath the next transition, on
+    // a thread of its own with its pages touched, so that the first frame of the first
+    // transition does not wait for fresh pages.
+    void prepareCopy();
     // A change on the screen: copies kept under transitions there are stale.
     void damage(const Rect& r) override;
     // The next frame of a running transition: only the transition itself moved.
@@ -57,6 +63,13 @@ private:
         ScreenCharge charge;
     };
     static constexpr size_t kMaxSpares = 2;
+    // The buffer prepareCopy makes ready, handed over once its thread is done.
+    struct Prepared {
+        std::mutex mutex;
+        Pixels pixels;
+        bool ready = false, failed = false;
+    };
+    void adoptPrepared();
 
     void addDamage(const Rect& r);
     void composeRect(std::span<const FXImageControl* const> layers, const Rect& r, int64_t t,
@@ -72,6 +85,8 @@ private:
     std::vector<Rect> damage_;
     std::vector<Under> unders_;
     std::vector<Spare> spares_;
+    std::shared_ptr<Prepared> prepared_;
+    ScreenCharge preparedCharge_;
 };
 
 }  // namespace zp

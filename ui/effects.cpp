@@ -153,11 +153,15 @@ void buildRows(const EffectEntry& e, const FxSettings& s, RevealMap& m, int y0, 
 
 }  // namespace
 
+bool sameReveal(const FxSettings& a, const FxSettings& b) {
+    return entryFor(a[5]).number == entryFor(b[5]).number && a[6] == b[6] && a[10] == b[10] && a[11] == b[11];
+}
+
 int transitionDurationMs(const FxSettings& s) {
     return std::clamp(s[7] * 50, kMinTransitionMs, kMaxTransitionMs);
 }
 
-RevealMap planReveal(const FxSettings& s, int width, int height) {
+RevealMap planReveal(const FxSettings& s, int width, int height, bool onHelpers) {
     RevealMap m;
     m.width = std::max(0, width);
     m.height = std::max(0, height);
@@ -173,14 +177,17 @@ RevealMap planReveal(const FxSettings& s, int width, int height) {
     // Bands of whole rows of blocks, side by side on the shared pool.
     constexpr int bh = RevealMap::kBlockHeight;
     const int blockRows = (m.height + bh - 1) / bh;
-    shareOut(blockRows, static_cast<int64_t>(m.rank.size()), [&](int) { return int64_t{m.width} * bh; },
-             [&](int first, int last) {
-                 try {
-                     buildRows(e, s, m, first * bh, std::min(m.height, last * bh));
-                 } catch (const std::bad_alloc&) {
-                     failed = true;
-                 }
-             });
+    const auto band = [&](int first, int last) {
+        try {
+            buildRows(e, s, m, first * bh, std::min(m.height, last * bh));
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+    if (onHelpers)
+        shareOut(blockRows, static_cast<int64_t>(m.rank.size()), [&](int) { return int64_t{m.width} * bh; }, band);
+    else
+        band(0, blockRows);
     if (failed) throw std::bad_alloc();
     return m;
 }

@@ -33,7 +33,12 @@ inline constexpr int kMaxTransitionMs = 1500;
 // Builds the reveal map of the effect that setting 5 names (unknown numbers draw as 35)
 // for a picture of this size. Adding an effect is writing its ramp and its rows and
 // listing them in effects.cpp. Throws std::bad_alloc when its memory cannot be had.
-RevealMap planReveal(const FxSettings& settings, int width, int height);
+// Built in bands on the shared pool of helper threads, or on this thread alone.
+RevealMap planReveal(const FxSettings& settings, int width, int height, bool onHelpers = true);
+
+// Whether two controls' settings make the same map at every size: the effect drawn and
+// the settings that shape it (6, 10 and 11; the length and the colours do not).
+bool sameReveal(const FxSettings& a, const FxSettings& b);
 
 // The coverage table at progress u (0..1): cover[rank] is how much of the new picture
 // shows, 0 none to 255 all.

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -9,31 +10,21 @@
 
 namespace zp {
 
-// Reveal maps shared by every control whose effect settings and picture size are the
-// same, as the four cells of the block are: one map built once instead of four. A map
-// lives as long as some control holds it, and takes its memory from the budget.
+// Reveal maps shared by every control whose effect and picture size are the same, as the
+// four cells of the block are: one map built once instead of four. A map lives as long as
+// some control holds it, and takes its memory from the budget. Maps can be built ahead, on
+// a thread of their own, before a transition asks for them.
 class RevealCache {
 public:
     void setBudget(PictureBudget* budget) { budget_ = budget; }
 
     // The map, or null when its memory cannot be had (the transition then goes without
     // its effect).
-    std::shared_ptr<const RevealMap> get(const FxSettings& settings, int width, int height) {
-        std::erase_if(entries_, [](const Entry& e) { return e.map.expired(); });
-        for (const Entry& e : entries_)
-            if (e.width == width && e.height == height && e.settings == settings.number)
-                if (auto m = e.map.lock()) return m;
-        try {
-            auto made = std::make_shared<Charged>();
-            if (!made->charge.take(budget_, mapBytes(width, height))) return nullptr;
-            made->map = planReveal(settings, width, height);
-            std::shared_ptr<const RevealMap> m(made, &made->map);
-            entries_.push_back({settings.number, width, height, m});
-            return m;
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    }
+    std::shared_ptr<const RevealMap> get(const FxSettings& settings, int width, int height);
+
+    // Starts building the map of this size ahead, unless it is made or being made, or the
+    // maps built ahead and not yet asked for would pass `most` bytes together.
+    void prepare(const FxSettings& settings, int width, int height, int64_t most);
 
     // What the map of a picture of this size takes.
     static int64_t mapBytes(int width, int height) {
@@ -48,11 +39,21 @@ private:
         ScreenCharge charge;
         RevealMap map;
     };
+    // A map being built ahead: its thread fills `map` and sets `made`.
+    struct Ahead {
+        std::mutex mutex;
+        bool made = false;
+        RevealMap map;
+    };
     struct Entry {
-        decltype(FxSettings::number) settings;
+        FxSettings settings;
         int width, height;
         std::weak_ptr<const RevealMap> map;
+        std::shared_ptr<Ahead> ahead;  // while built ahead and not yet asked for
+        ScreenCharge aheadCharge;      // its share of the budget, taken here, not on its thread
     };
+    Entry* find(const FxSettings& settings, int width, int height);
+
     PictureBudget* budget_ = nullptr;
     std::vector<Entry> entries_;
 };

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <random>
+#include <system_error>
 
 #include "ui/control_wiring.h"
 #include "ui/image_loader.h"
@@ -97,6 +99,8 @@ void Session::start() {
     primary_.shown = true;
     startOtherScreens();
     afterEvent();
+    // Covered: the first transition's copy can be made ready meanwhile.
+    for (ScreenCycle* c : cycles()) c->compositor.prepareCopy();
 }
 
 // Without the memory for its frame a window cannot cover its screen: it says so, and
@@ -146,16 +150,22 @@ void Session::screenResized() {
     const Turn turn(*this, [this] { screenResized(); });
     if (!turn) return;
     if (ended_ || !primary_.loaded || !primary_.shown) return;
+    if (!layOutAgain()) return;
+    afterEvent();
+    primary_.compositor.prepareCopy();
+}
+
+bool Session::layOutAgain() {
     readScreenMetrics(primary_);
     eventTime_ = platform_.now();
     raiseWindow(primary_, EventKind::Resize);
-    if (ended_) return;
+    if (ended_) return false;
     const auto [w, h] = saverWindowSize(primary_);
     platform_.frameWillChange();
-    if (!makeFrame(primary_, w, h)) return;
+    if (!makeFrame(primary_, w, h)) return false;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
-    afterEvent();
+    return true;
 }
 
 // A picture that arrives after its step has come shows as it arrives: a control given it
@@ -177,6 +187,7 @@ void Session::takePictures() {
         trace("picture", handle, p->width, p->height);
     }
     if (ended_ || !primary_.loaded || !primary_.shown) return;
+    prepareReveals(arrived);
     eventTime_ = platform_.now();
     for (ScreenCycle* c : cycles())
         if (c->loaded && c->shown) showArrived(*c);
@@ -213,6 +224,21 @@ void Session::hurryAwaited(ScreenCycle& c) {
         if (const int16_t handle = images_.standingInFor(TransitionLayer::awaited(l.control));
             handle && images_.pending(handle))
             loader_->hurry(handle);
+}
+
+// The maps a transition would build on its first frame are built ahead, on threads of
+// their own, while nothing moves: each control's effect at the size of each picture that
+// arrives, as long as those not yet asked for stay within four frames' pixels.
+void Session::prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived) {
+    if (primary_.scaler) return;  // the controls take shrunk pictures
+    const Image& frame = primary_.compositor.frame();
+    const int64_t most = 4 * static_cast<int64_t>(frame.width) * frame.height;
+    for (const auto& [handle, ignored] : arrived) {
+        const Picture& p = images_.get(handle);
+        if (!p || p->width == 0) continue;
+        for (ScreenCycle* c : cycles())
+            for (auto& l : c->window->layers()) reveals_.prepare(l.control.settings, p->width, p->height, most);
+    }
 }
 
 bool Session::picturesLoading() const {
@@ -288,25 +314,54 @@ void Session::deliverDue(int64_t now) {
     }
 }
 
+// Screens with something to draw compose side by side, each but the first on a thread of
+// its own (their frames, controls and copies are their own); presenting, and the reports
+// a frame leads to, stay on this thread.
 void Session::render(int64_t t) {
-    for (ScreenCycle* c : cycles()) render(*c, t);
+    std::vector<ScreenCycle*> due;
+    for (ScreenCycle* c : cycles())
+        if (frameDue(*c)) due.push_back(c);
+    std::vector<std::vector<Rect>> rects(due.size());
+    std::vector<std::future<void>> others;
+    for (size_t k = 1; k < due.size(); ++k) {
+        try {
+            others.push_back(std::async(std::launch::async, [&, k] { rects[k] = compose(*due[k], t); }));
+        } catch (const std::system_error&) {
+            rects[k] = compose(*due[k], t);  // no thread to spare: this one does it
+        }
+    }
+    if (!due.empty()) rects[0] = compose(*due[0], t);
+    for (auto& f : others) f.get();
+    for (size_t k = 0; k < due.size(); ++k) presentFrame(*due[k], rects[k], t);
 }
 
 void Session::render(ScreenCycle& c, int64_t t) {
-    if (!c.shown || c.away || ended_) return;
-    const bool primary = &c == &primary_;
+    if (frameDue(c)) presentFrame(c, compose(c, t), t);
+}
+
+// The running transitions' next frame is asked for; the display is told before the frame
+// it reads is recomposed.
+bool Session::frameDue(ScreenCycle& c) {
+    if (!c.shown || c.away || ended_) return false;
     const auto layers = c.window->layers();
     for (auto l = layers.rbegin(); l != layers.rend(); ++l)
         if (l->control.Visible() && l->control.blending()) c.compositor.animate(l->control.bounds());
-    if (!c.compositor.dirty()) return;
-    if (primary) platform_.frameWillChange(); else platform_.frameWillChangeOn(c.screen);
-    const std::vector<Rect> rects = c.compositor.compose(c.window->bottomToTop(), t);
+    if (!c.compositor.dirty()) return false;
+    if (&c == &primary_) platform_.frameWillChange(); else platform_.frameWillChangeOn(c.screen);
+    return true;
+}
+
+std::vector<Rect> Session::compose(ScreenCycle& c, int64_t t) { return c.compositor.compose(c.window->bottomToTop(), t); }
+
+void Session::presentFrame(ScreenCycle& c, const std::vector<Rect>& rects, int64_t t) {
+    if (ended_) return;
+    const auto layers = c.window->layers();
     for (auto l = layers.rbegin(); l != layers.rend(); ++l) TransitionLayer::framePresented(l->control);
     // Nothing to present when a transition's coverage has not moved since the last frame.
     if (!rects.empty()) {
         int64_t pixels = 0;
         for (const Rect& r : rects) pixels += static_cast<int64_t>(r.w) * r.h;
-        if (primary) {
+        if (&c == &primary_) {
             platform_.present(c.compositor.frame(), rects);
             ++framesPresented_;
             trace("present", static_cast<int64_t>(rects.size()), pixels, t);

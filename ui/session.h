@@ -163,6 +163,7 @@ private:
     Target targetOf(const ScreenCycle& c, const NamedControl<FXImageControl>* hit) const;
 
     bool makeFrame(ScreenCycle& c, int width, int height);
+    void prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived);
     void buildWindow(ScreenCycle& c);
     void readScreenMetrics(ScreenCycle& c);
     std::pair<int, int> saverWindowSize(const ScreenCycle& c) const;
@@ -177,6 +178,7 @@ private:
     std::vector<ScreenCycle*> cycles();
     ScreenCycle* cycleOn(int screen);
     void startOtherScreens();
+    bool layOutAgain();  // the primary window, for the metrics the platform gives now
     bool startCycle(ScreenCycle& c);
     void laidOutAgain(ScreenCycle& c);
     int16_t showCursorFor(ScreenCycle& c, bool show);
@@ -195,6 +197,9 @@ private:
     void render(ScreenCycle& c, int64_t t);
     void showArrived(ScreenCycle& c);
     void hurryAwaited(ScreenCycle& c);
+    bool frameDue(ScreenCycle& c);
+    std::vector<Rect> compose(ScreenCycle& c, int64_t t);
+    void presentFrame(ScreenCycle& c, const std::vector<Rect>& rects, int64_t t);
     void schedule(int64_t now);
     void afterEvent();
 

@@ -3,6 +3,15 @@
 
 namespace zp {
 
+// Settings an administrator set for this copy (the platform's policy store), as the text of
+// each value, "" for none: used instead of the user's, and shown but not changed by the
+// dialog. `speed` is a code "0" to "2", `pictures` a folder, `screens` "primary" or "each".
+struct SettingsPolicy {
+    std::string speed;
+    std::string pictures;
+    std::string screens;
+};
+
 // What a platform knows about where this copy's settings live.
 struct SettingsSource {
     // An installed copy (decided when it was installed, never guessed from write access)
@@ -11,6 +20,10 @@ struct SettingsSource {
     std::string programDirectory;  // the data directory: the portable file, the installed default
     std::string userDirectory;     // the installed copy's per-user directory ("" when unknown)
     std::string explicitFile;      // a settings file named for this run ("" for none)
+    // An installed copy's default for users without a file of their own, set for the whole
+    // machine; read, when it exists, before the installed default ("" for none).
+    std::string machineDefault;
+    SettingsPolicy policy;
 };
 
 // The settings file a program reads and writes, as its own rule picks it from a source.

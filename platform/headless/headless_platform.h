@@ -32,6 +32,8 @@ public:
         bool installed = false;
         std::string userSettingsDirectory;
         std::string settingsFile;
+        std::string machineDefault;  // an installed copy's default for the whole machine
+        SettingsPolicy policy;       // what an administrator locked
         std::string speedForThisRun;
         std::string picturesForThisRun;
         double displayScale = 1;  // below 1: the saver window is a preview, smaller than the screen
@@ -107,7 +109,8 @@ public:
     std::string argumentText() override { return options_.argumentText; }
     std::string programDirectory() override { return options_.programDirectory; }
     SettingsSource settingsSource() override {
-        return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile};
+        return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile,
+                options_.machineDefault, options_.policy};
     }
     std::string speedForThisRun() override { return options_.speedForThisRun; }
     std::string picturesForThisRun() override { return options_.picturesForThisRun; }

@@ -81,8 +81,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const c
                                     QStringLiteral("On Wayland, play the pictures on this output (others stay black)."),
                                     QStringLiteral("NAME"));
     const QCommandLineOption screens(QStringLiteral("screens"),
-                                     QStringLiteral("For this run: the pictures on the primary monitor only (the others black),\n"
-                                                    "or a cycle of its own on each monitor, staggered or in step."),
+                                     QStringLiteral("For this run: the pictures on the primary monitor only, or a cycle of its "
+                                                    "own on each monitor, staggered or in step."),
                                      QStringLiteral("primary|each|each-in-step"));
     const QCommandLineOption addToXScreenSaver(QStringLiteral("add-to-xscreensaver"),
                                                QStringLiteral("Add the saver to XScreenSaver's programs in ~/.xscreensaver and exit."));

@@ -155,10 +155,27 @@ std::string longForm(const std::string& path) {
     return narrow(out);
 }
 
+// A value of the administrator's policy key, the machine's before the user's: a number
+// (a DWORD) as its decimal text, a string as it is; "" when neither has it.
+std::string policyValue(const wchar_t* name) {
+    const std::wstring key = L"Software\\Policies\\" + widen(kProductKey);
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        DWORD number = 0, size = sizeof(number);
+        if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &number, &size) == ERROR_SUCCESS)
+            return std::to_string(number);
+        wchar_t text[MAX_PATH * 2] = {};
+        size = sizeof(text) - sizeof(wchar_t);
+        if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS)
+            return narrow(text);
+    }
+    return {};
+}
+
 }  // namespace
 
 // An installed copy keeps its settings in the user's roaming application data, where the
-// user may write, and reads the installed default next to the program until then.
+// user may write, and reads the machine's default (%ProgramData%\Z_Palto) or the installed
+// default next to the program until then. The administrator's policy locks what it sets.
 SettingsSource Win32Platform::settingsSource() {
     SettingsSource source;
     source.programDirectory = programDirectory();
@@ -169,6 +186,9 @@ SettingsSource Win32Platform::settingsSource() {
         isInstalledCopy(longForm(source.programDirectory), recordedInstallDirectories(), places);
     if (const std::wstring data = knownFolder(FOLDERID_RoamingAppData); source.installed && !data.empty())
         source.userDirectory = narrow(data) + "\\" + kProductKey;
+    if (const std::wstring common = knownFolder(FOLDERID_ProgramData); !common.empty())
+        source.machineDefault = narrow(common) + "\\" + kProductKey + "\\Z_Palto.ini";
+    source.policy = {policyValue(L"Speed"), policyValue(L"Pictures"), policyValue(L"Screens")};
     return source;
 }
 

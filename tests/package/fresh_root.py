@@ -1,7 +1,8 @@
 """A fresh minimal Debian 12 for a test: made by debootstrap once and kept as a tar file,
 then unpacked anew for every test that asks, so each starts from the same untouched
-system. The packages apt fetches inside are kept beside it between runs; what the
-system has installed is never kept."""
+system. The packages apt fetches inside are kept beside it between runs, for each test
+apart (so that tests running at once do not wait for each other's apt); what the system
+has installed is never kept."""
 
 import fcntl
 import glob
@@ -56,6 +57,8 @@ class FreshRoot:
     """A minimal Debian 12 under a directory of its own, removed by `case`'s clean-up."""
 
     def __init__(self, case):
+        # The fetched packages of this test's class, kept for its next run.
+        self.archives = os.path.join(CACHE, "archives-" + type(case).__name__)
         reason = why_not()
         if reason:
             raise unittest.SkipTest(reason)
@@ -63,7 +66,7 @@ class FreshRoot:
         self.base = tempfile.mkdtemp(prefix="zp-fresh-", dir="/var/tmp")
         self.path = os.path.join(self.base, "root")
         case.addCleanup(self.remove)
-        os.makedirs(os.path.join(CACHE, "archives", "partial"), exist_ok=True)
+        os.makedirs(os.path.join(self.archives, "partial"), exist_ok=True)
         tarball = os.path.join(CACHE, "bookworm-minbase.tar")
         # Tests that run at the same time make it once.
         with open(os.path.join(CACHE, "lock"), "w") as lock:
@@ -95,7 +98,7 @@ class FreshRoot:
         variables = " ".join(["PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root", "DEBIAN_FRONTEND=noninteractive",
                               "LANG=C.UTF-8", *env])
         inner = (f"mount -t proc proc {self.path}/proc && "
-                 f"mount --bind {CACHE}/archives {self.path}/var/cache/apt/archives && "
+                 f"mount --bind {self.archives} {self.path}/var/cache/apt/archives && "
                  f"chroot {self.path} /usr/bin/env -i {variables} /bin/bash -c \"$0\"")
         return self._logged(["unshare", "--mount", "--propagation", "private", "--fork", "/bin/bash", "-c", inner,
                              script], timeout)

@@ -6,6 +6,7 @@ import fcntl
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -14,7 +15,9 @@ import unittest
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "qt"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "wayland"))
 import xharness  # noqa: E402
+from fresh_root import FreshRoot  # noqa: E402
 from harness.users import User  # noqa: E402
 
 
@@ -106,6 +109,70 @@ class DebianPackage(unittest.TestCase):
             left = [p for p in listed if os.path.lexists(p) and not os.path.isdir(p)]
             self.assertEqual(left, [])
             self.assertFalse(os.path.exists("/usr/share/z_palto"))
+
+    def test_a_fresh_debian_installs_it_and_it_runs_on_x11_and_wayland(self):
+        """Only the package and what its Depends bring, on a minimal Debian 12: the saver
+        covers an X screen and a Wayland output with its pictures, and the dialog opens on
+        Wayland (Qt's Wayland platform comes with the package)."""
+        root = FreshRoot(self)
+        os.chmod(root.base, 0o755)  # the test user reaches its home and the compositor below
+        shutil.copy(self.deb, os.path.join(root.path, "tmp", "z-palto.deb"))
+        root.run("apt-get update -q >/dev/null && "
+                 "apt-get install -y -q --no-install-recommends /tmp/z-palto.deb >/dev/null")
+        self.assertIn("qt6-wayland", root.installed())
+        user = User(self, os.path.join(root.base, "users"))
+        runtime = os.path.join(root.path, "run", "zp")
+        os.makedirs(runtime)
+        user.own(runtime)
+
+        def start(args, env, bind=None):
+            """z_palto inside the root as the test's user; `bind` a host directory seen
+            as /run/zp inside."""
+            mount = f"mount --bind {bind} {runtime} && " if bind else ""
+            variables = " ".join(f"{k}={v}" for k, v in dict(PATH="/usr/bin:/bin", HOME="/tmp", LANG="C.UTF-8",
+                                                            XDG_RUNTIME_DIR="/run/zp", **env).items())
+            p = subprocess.Popen(["unshare", "--mount", "--propagation", "private", "--fork", "/bin/bash", "-c",
+                                  f"mount -t proc proc {root.path}/proc && {mount}exec chroot "
+                                  f"--userspec={user.uid}:{user.gid} {root.path} /usr/bin/env -i {variables} "
+                                  f"/usr/bin/z_palto {args}"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            self.addCleanup(lambda: p.poll() is None and (p.kill(), p.wait()))
+            return p
+
+        def end(p):
+            """SIGTERM to the program itself (the chroot made it the user's): it ends by it."""
+            for pid in user.processes():
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == "z_palto":
+                        os.kill(pid, signal.SIGTERM)
+            out, _ = p.communicate(timeout=5)
+            self.assertIn(p.returncode, (-signal.SIGTERM, 128 + signal.SIGTERM), out)
+
+        def covered_with_pictures(shot, w, h):
+            corner, centre = shot.colours(0, 0, 40, 40), shot.colours(w // 2 - 20, h // 2 - 20, 40, 40)
+            return corner == {(0, 0, 0)} and centre != {(0, 0, 0)}
+
+        xs = xharness.Xvfb(1024, 768)
+        self.addCleanup(xs.close)
+        p = start("", {"DISPLAY": xs.display})
+        self.assertTrue(xharness.wait_until(lambda: xs.windows("Form1"), 10), "no saver window on X")
+        self.assertTrue(xharness.wait_until(lambda: covered_with_pictures(xs, 1024, 768), 6), "no picture on X")
+        xharness.screenshot(xs, "fresh-debian-x11")
+        end(p)
+
+        from swayharness import BAR, Sway
+        sway = Sway(user, user.home, 1024, 768)
+        self.addCleanup(sway.close)
+        p = start("", {"WAYLAND_DISPLAY": sway.display}, bind=sway.runtime)
+        self.assertTrue(xharness.wait_until(lambda: covered_with_pictures(sway.screenshot(), 1024, 768), 10),
+                        "no picture on Wayland")
+        self.assertNotIn(BAR, sway.screenshot(name="fresh-debian-wayland").colours(0, 0, 1024, 30))
+        end(p)
+        p = start("/c", {"WAYLAND_DISPLAY": sway.display}, bind=sway.runtime)
+        self.assertTrue(xharness.wait_until(lambda: [v for v in sway.views() if v[1] == "MIRAVEX ﾎﾟﾙｶﾞ  設定"], 10),
+                        "the dialog did not open on Wayland")
+        sway.screenshot(name="fresh-debian-wayland-dialog")
+        end(p)
 
     def check_the_settings_panel_previews_it(self):
         """xscreensaver-settings finds the installed saver by its description's command and

@@ -80,6 +80,7 @@ TEST(Resample, FollowsThePictureItSamples) {
         {"portrait, whole, down 5", 500, 900, {100, 180, BoxFit::Whole}},
         {"landscape, filled, down", 1200, 600, {200, 150, BoxFit::Fill}},
         {"portrait, filled, down", 600, 1200, {200, 150, BoxFit::Fill}},
+        {"portrait, filled, down 8 (averaged in blocks first)", 800, 1600, {100, 75, BoxFit::Fill}},
         {"whole, up 2.5", 120, 80, {300, 300, BoxFit::Whole}},
         {"filled, up", 100, 100, {250, 125, BoxFit::Fill}},
     };

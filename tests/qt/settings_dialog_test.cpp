@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,32 @@ TEST(QtSettingsDialog, ThePicturesGroupIsMadeOfItsKindsInsideTheClientArea) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(b.byId.at(7))->text(), "/home/someone/写真");
     b.dialog->setControlEnabled(8, false);
     EXPECT_FALSE(b.byId.at(8)->isEnabled());
+}
+
+// The arrows move the cursor in the folder's text; the other keys of the dialog, there as
+// anywhere, go to the session.
+TEST(QtSettingsDialog, InTheFoldersTextTheArrowsAreTheTextsAndTabIsTheDialogs) {
+    std::vector<DialogKey> keys;
+    qt::SettingsDialog::Reports reports{[](int) {}, [](int) {}, [&](DialogKey k) { keys.push_back(k); }, [] {}};
+    qt::SettingsDialog dialog(Form2_Description(), reports, 96);
+    QLineEdit* text = nullptr;
+    for (QLineEdit* t : dialog.findChildren<QLineEdit*>()) text = t;
+    ASSERT_TRUE(text);
+    dialog.setText(7, "/home/someone/photos");
+    ASSERT_EQ(text->cursorPosition(), 20);  // the end shows
+    auto press = [&](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier), up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(text, &down);
+        QApplication::sendEvent(text, &up);
+    };
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(text->cursorPosition(), 18);
+    EXPECT_TRUE(keys.empty());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    EXPECT_EQ(keys, (std::vector<DialogKey>{DialogKey::Tab, DialogKey::Space}));
+    EXPECT_EQ(text->text(), "/home/someone/photos");  // read-only
 }
 
 }  // namespace

@@ -58,6 +58,23 @@ class FolderOnScreen(DesktopCase):
         self.assertEqual(self.xs.colours(GL + CELL[0] + 1, GT, CELL[0] - 2, CELL[1]), {BLACK}, "the next cell waits")
         self.assertTrue(p.running(), "the saver ended")
 
+    def test_a_stalled_folder_holds_up_neither_the_screen_nor_the_exit(self):
+        # Every open under the folder held 3 s, as a hung network share: the screen is
+        # covered and a key ends the saver as quickly as ever, while the folder is still read.
+        shim = os.path.join(os.environ.get("ZP_BUILD_DIR", ""), "bin", "libzp-slow-files.so")
+        if not os.path.exists(shim):
+            self.skipTest("the slow-files library is not built")
+        folder = self.photo_dir()
+        env = dict(self.env(), LD_PRELOAD=shim, ZP_SLOW_PATH=folder, ZP_SLOW_OPEN_MS="3000")
+        p = self.start_saver(self.program_dir(speed=b"2\r\n"), ["--pictures", folder], env)
+        self.assertLess(p.elapsed(), 2.5, "covering the screen waited for the folder")
+        wait_until(lambda: p.elapsed() > 2.0, 3)
+        self.assertEqual(self.xs.colours(0, 0, W, 40), {BLACK})
+        self.xs.xdotool("key", "x")
+        pressed = time.monotonic()
+        self.assertIsNotNone(p.wait(2.0), "a key did not end the saver")
+        self.assertLess(time.monotonic() - pressed, 1.0)
+
     def test_a_folder_that_gives_nothing_shows_the_bundled_pictures(self):
         empty = os.path.join(self.tmp, "empty")
         os.mkdir(empty)

@@ -23,6 +23,10 @@ add_test(NAME win32.identity
          COMMAND ${zp_python} ${CMAKE_SOURCE_DIR}/tests/win32/identity_test.py ${zp_scr}
                  ${ZP_WIN64_DIR}/generated/z_palto.ico ${ZP_WIN64_DIR}/Z_Palto-setup.exe)
 
+add_test(NAME win32.policy_templates
+         COMMAND ${zp_python} ${CMAKE_SOURCE_DIR}/tests/win32/policy_templates_test.py
+                 ${CMAKE_SOURCE_DIR}/platform/win32/policies)
+
 zp_need_programs(win32.wine zp_have_wine_tools wine Xvfb xdotool)
 if(zp_have_wine_tools)
   # One fresh prefix for the run, made first and removed last; the Wine tests take turns,
@@ -33,7 +37,8 @@ if(zp_have_wine_tools)
   set_tests_properties(win32.wine.prefix_cleanup PROPERTIES FIXTURES_CLEANUP zp_wine)
   foreach(test run-mode formats copies dialog dialog-write-fails preview configure refused deactivate power
                user-settings installer dpi orientation dialog-enter dialog-pictures wheel alone photos screens
-               installer-upgrade msi folder)
+               installer-upgrade msi folder
+               policy signing)
     add_test(NAME win32.wine.${test}
              COMMAND ${zp_python} ${zp_wine_tests} ${test} ${zp_prefix_file} ${zp_scr} ${zp_preview_host}
                      ${CMAKE_CURRENT_BINARY_DIR}/dialog-wine.png)

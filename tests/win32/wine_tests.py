@@ -741,6 +741,85 @@ def test_installer(prefix, scr, *_):
         check(not os.path.exists(user_settings), 'the portable copy wrote settings for the user')
 
 
+def test_policy(prefix, scr, *_):
+    """The machine's policy locks the speed over the user's policy and file: the run keeps
+    picture 0 for the slow speed's 20 s though the file says fast, and the dialog's OK
+    leaves the file as it was."""
+    policy = r'Software\Policies\Z_Palto'
+    with Session(prefix, 'policy') as s:
+        def reg(*args):
+            subprocess.run(['wine', 'reg', *args], env=s.env(), check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        scr = install(s, scr, speed=b'2\r\n')
+        reg('add', 'HKLM\\' + policy, '/v', 'Speed', '/t', 'REG_DWORD', '/d', '0', '/f')
+        reg('add', 'HKCU\\' + policy, '/v', 'Speed', '/t', 'REG_SZ', '/d', '2', '/f')
+        try:
+            s.xdotool('mousemove', '100', '100')
+            saver, _ = start_saver(s, scr, '/s')
+            # At the fast speed the next picture would begin 7 s in.
+            time.sleep(9)
+            wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
+            check(not wrong, 'the locked slow speed did not hold: %d pixels differ from picture 0' % len(wrong))
+            s.xdotool('key', 'space')
+            check(ended_within(saver, 5), 'the saver did not end on a key')
+            s.xdotool('mousemove', '700', '550')
+            ok_in_dialog(s, scr, 'Up', 'Down', 'Tab', 'Down')
+            check(settings(scr) == b'2\r\n', 'OK wrote %r over the locked speed' % settings(scr))
+        finally:
+            reg('delete', 'HKLM\\' + policy, '/f')
+            reg('delete', 'HKCU\\' + policy, '/f')
+
+
+def test_signing(prefix, scr, *_):
+    """scripts/sign-windows (make sign) with a throwaway self-signed certificate: the saver,
+    the uninstaller, the setup program and the package each carry a signature that verifies
+    against it and not against another; a key that does not fit leaves a file as it was; the
+    signed setup program still installs a saver that runs."""
+    build = os.path.dirname(os.path.dirname(scr))
+    sign = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'sign-windows')
+    with Session(prefix, 'signing') as s:
+        def certificate(name):
+            cert, key = os.path.join(s.dir, name + '.pem'), os.path.join(s.dir, name + '.key')
+            subprocess.run(['openssl', 'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj',
+                            '/CN=Z_Palto test ' + name, '-keyout', key, '-out', cert], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return cert, key
+
+        def verifies(path, cert):
+            return subprocess.run(['osslsigncode', 'verify', '-CAfile', cert, '-in', path],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+        cert, key = certificate('signer')
+        other, other_key = certificate('other')
+        files = []
+        for source in (scr, os.path.join(os.path.dirname(scr), 'Uninstall.exe'),
+                       os.path.join(build, 'Z_Palto-setup.exe'), os.path.join(build, 'Z_Palto.msi')):
+            files.append(os.path.join(s.dir, os.path.basename(source)))
+            shutil.copy(source, files[-1])
+        check(not any(verifies(f, cert) for f in files), 'an unsigned file verified')
+        # A key of another certificate: nothing is signed, nothing changes.
+        before = open(files[0], 'rb').read()
+        refused = subprocess.run(['bash', sign, cert, other_key, files[0]], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        check(refused.returncode != 0 and open(files[0], 'rb').read() == before,
+              'signing with a key that does not fit the certificate went on')
+        done = subprocess.run(['bash', sign, cert, key, *files], capture_output=True)
+        check(done.returncode == 0, 'sign-windows failed: %s' % done.stderr.decode(errors='replace'))
+        for f in files:
+            check(verifies(f, cert), '%s does not verify' % os.path.basename(f))
+            check(not verifies(f, other), '%s verifies against another certificate' % os.path.basename(f))
+
+        where = os.path.join(s.dir, 'signed')
+        check(run_setup(s, files[2], '/S', '/SAVER=0', '/D=' + windows_path(where)) == 0,
+              'the signed setup program failed')
+        check(os.path.exists(os.path.join(where, 'Z_PALTO.SCR')), 'the signed setup program installed nothing')
+        s.xdotool('mousemove', '100', '100')
+        saver, _ = start_saver(s, files[0], '/s')
+        s.xdotool('key', 'space')
+        check(ended_within(saver, 5), 'the signed saver did not run')
+        check(run_setup(s, os.path.join(where, 'Uninstall.exe'), '/S') == 0, 'the uninstaller failed')
+
+
 def run_setup(session, program, *args):
     """Runs a setup program or an uninstaller to its end; its exit status."""
     process = session.wine(program, *args)
@@ -1114,7 +1193,8 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
          'dialog-pictures': test_dialog_pictures, 'screens': test_screens,
-         'installer-upgrade': test_installer_upgrade, 'msi': test_msi, 'folder': test_folder}
+         'installer-upgrade': test_installer_upgrade, 'msi': test_msi, 'folder': test_folder,
+         'policy': test_policy, 'signing': test_signing}
 
 
 def main(argv):

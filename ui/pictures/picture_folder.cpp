@@ -6,7 +6,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "ui/files.h"
 #include "ui/image_loader.h"
@@ -37,8 +36,13 @@ struct PictureFolder::Shared {
     Status status = Status::Looking;
     std::string reason;
 
+    // `changed` is called with tellMutex held, so that once the folder is destroyed (which
+    // takes that mutex and sets `silenced`) no thread calls into its owner again.
+    std::mutex tellMutex;
+    bool silenced = false;
     void tell() {
-        if (options.changed) options.changed();
+        const std::lock_guard<std::mutex> lock(tellMutex);
+        if (!silenced && options.changed) options.changed();
     }
     void setUnusable(std::string why) {
         {
@@ -229,6 +233,8 @@ PictureFolder::~PictureFolder() {
         shared_->requests.clear();
     }
     shared_->wakeUp.notify_all();
+    const std::lock_guard<std::mutex> lock(shared_->tellMutex);
+    shared_->silenced = true;
 }
 
 void PictureFolder::prepare(int holder, std::vector<SlotRequest> slots, size_t firstSlot) {

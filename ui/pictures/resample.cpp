@@ -77,6 +77,36 @@ inline uint32_t weighted(const uint32_t* pixels, size_t step, const int32_t* w, 
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
+// The picture averaged over blocks of fx x fy pixels (those at the right and bottom edges
+// over the pixels they hold): a reduction by whole factors in one pass over the picture.
+Image blockAveraged(const Image& from, int fx, int fy) {
+    Image out;
+    out.width = (from.width + fx - 1) / fx;
+    out.height = (from.height + fy - 1) / fy;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    std::vector<uint32_t> sums(static_cast<size_t>(out.width) * 3);
+    for (int oy = 0; oy < out.height; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int y0 = oy * fy, y1 = std::min(from.height, y0 + fy);
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = from.row(y);
+            for (int x = 0; x < from.width; ++x) {
+                uint32_t* sum = &sums[static_cast<size_t>(x / fx) * 3];
+                sum[0] += (row[x] >> 16) & 0xFF;
+                sum[1] += (row[x] >> 8) & 0xFF;
+                sum[2] += row[x] & 0xFF;
+            }
+        }
+        uint32_t* into = out.pixels.data() + static_cast<size_t>(oy) * out.width;
+        for (int ox = 0; ox < out.width; ++ox) {
+            const uint32_t n = static_cast<uint32_t>((std::min(from.width, ox * fx + fx) - ox * fx) * (y1 - y0));
+            const uint32_t* sum = &sums[static_cast<size_t>(ox) * 3];
+            into[ox] = 0xFF000000u | (sum[0] + n / 2) / n << 16 | (sum[1] + n / 2) / n << 8 | (sum[2] + n / 2) / n;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 FittedSize fittedSize(int width, int height, const PictureBox& box) {
@@ -110,6 +140,14 @@ Image resampled(const Image& from, const SourceWindow& window, int width, int he
     Image out;
     if (from.width <= 0 || from.height <= 0 || width <= 0 || height <= 0) return out;
     try {
+        // A reduction of four or more (a picture its decoder could not reduce) is first
+        // averaged over whole blocks, leaving the filter at least a halving: the filter's
+        // taps would otherwise grow with the reduction.
+        const int fx = std::max(1, static_cast<int>(window.width / width / 2));
+        const int fy = std::max(1, static_cast<int>(window.height / height / 2));
+        if (fx > 1 || fy > 1)
+            return resampled(blockAveraged(from, fx, fy),
+                             {window.x / fx, window.y / fy, window.width / fx, window.height / fy}, width, height);
         const Taps across = tapsFor(window.x, window.width, from.width, width);
         const Taps down = tapsFor(window.y, window.height, from.height, height);
         // Only the source rows some destination row takes are scaled across.

@@ -27,7 +27,9 @@ double leastDecodeScale(int width, int height, const PictureBox& box);
 
 // `window` of `from` scaled to width x height with a Lanczos filter of three lobes,
 // widened by the reduction so that nothing aliases, one direction and then the other;
-// each channel in 8 bits between the two. The empty Image when memory runs out.
+// each channel in 8 bits between the two. A reduction of four or more is first averaged
+// over whole blocks of pixels, down to twice the size or more. The empty Image when memory
+// runs out.
 Image resampled(const Image& from, const SourceWindow& window, int width, int height);
 
 // `from` fitted to `box` (fittedSize, shownWindow): the picture as it is shown there.
