@@ -13,6 +13,7 @@
 
 #include "program/program_events.h"
 #include "tests/fixture.h"
+#include "ui/pictures/folder_slots.h"
 
 namespace zp {
 namespace {
@@ -310,6 +311,63 @@ TEST_F(PictureFolderTest, XScreenSaversImageFolder) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("imageDirectory"), std::string::npos) << err;
     ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+// The slots' side alone, with a slow decoder: a next cycle that is late takes the slots once
+// it is ready, and the cycle after is asked for only once the pictures shown before are let
+// go of, so no more than two cycles' pictures are held.
+TEST_F(PictureFolderTest, SlotsHoldThisCycleAndTheNextOnly) {
+    writePhotos(photos, 30);
+    std::atomic<int> decodes{0};
+    HeadlessPlatform headless(HeadlessPlatform::Options{}, ProgramEvents());  // for its decoder
+    PictureFolder::Options options;
+    options.root = photos.str();
+    options.decoder = [&decodes, decode = headless.pictureDecoder()](PictureFile& file, PictureSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++decodes;
+        return decode(file, sink);
+    };
+    options.seed = 5;
+    auto folder = std::make_shared<PictureFolder>(options);
+    folder->start();
+    ImageStore store;
+    const std::vector<PictureSlot> slots(6, PictureSlot{{40, 30}, SlotFit::Fill, ""});
+    FolderSlots cycle(store, folder, slots, [](int16_t, const PictureSlot&) { FAIL() << "no fallback wanted"; });
+    auto settle = [&] {
+        for (int i = 0; i < 2000 && folder->busy(); ++i) {
+            cycle.arrived();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        cycle.arrived();
+    };
+    auto pictures = [&] {
+        std::vector<Picture> out;
+        for (int16_t h : cycle.handles()) out.push_back(store.get(h));
+        return out;
+    };
+    settle();
+    std::vector<Picture> first = pictures();  // held here, as controls would show them
+    for (const Picture& p : first) ASSERT_EQ(p->width, 40);
+    EXPECT_EQ(decodes.load(), 12) << "the first cycle and the next";
+
+    // Moving on: the second cycle goes in; the third waits while the first is still held.
+    cycle.next();
+    const std::vector<Picture> second = pictures();
+    for (size_t i = 0; i < 6; ++i) EXPECT_NE(second[i], first[i]);
+    settle();
+    cycle.poll();
+    settle();
+    EXPECT_EQ(decodes.load(), 12) << "the third cycle was asked for while the first was still shown";
+
+    // Let go of the first: the third is prepared. Then a next() before it is ready waits for it.
+    first.clear();
+    cycle.poll();
+    cycle.next();
+    EXPECT_EQ(pictures(), second) << "nothing ready yet: the slots keep what they have";
+    settle();
+    const std::vector<Picture> third = pictures();
+    for (size_t i = 0; i < 6; ++i) EXPECT_NE(third[i], second[i]) << "the late cycle took the slots once ready";
+    EXPECT_EQ(decodes.load(), 18);
 }
 
 // Fit=screen without a folder: the bundled set in the fitted layout.

@@ -95,6 +95,10 @@ public:
     // cycle (a preview, or one without such monitors) keeps the defaults. Monitors that
     // come or go while it runs are told with Session::screenAdded and screenRemoved.
     virtual std::vector<int> otherScreens() { return {}; }
+    // With a cycle on every screen the primary one's window takes its frames in device
+    // pixels too, and screen() says so; true when that changed the metrics (a scaled
+    // monitor), so the window is laid out again. Asked before otherScreens.
+    virtual bool primaryInDevicePixels() { return false; }
     virtual ScreenMetrics screenMetrics(int /*screen*/) { return screen(); }
     virtual void showScreenWindow(int /*screen*/, const std::string& /*caption*/, int /*width*/, int /*height*/,
                                   bool /*stayOnTop*/) {}

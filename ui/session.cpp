@@ -150,17 +150,22 @@ void Session::screenResized() {
     const Turn turn(*this, [this] { screenResized(); });
     if (!turn) return;
     if (ended_ || !primary_.loaded || !primary_.shown) return;
+    if (!layOutAgain()) return;
+    afterEvent();
+    primary_.compositor.prepareCopy();
+}
+
+bool Session::layOutAgain() {
     readScreenMetrics(primary_);
     eventTime_ = platform_.now();
     raiseWindow(primary_, EventKind::Resize);
-    if (ended_) return;
+    if (ended_) return false;
     const auto [w, h] = saverWindowSize(primary_);
     platform_.frameWillChange();
-    if (!makeFrame(primary_, w, h)) return;
+    if (!makeFrame(primary_, w, h)) return false;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
-    afterEvent();
-    primary_.compositor.prepareCopy();
+    return true;
 }
 
 // A picture that arrives after its step has come shows from its next step on. When one
@@ -194,11 +199,12 @@ void Session::takePictures() {
 
 // The maps a transition would build on its first frame are built ahead, on threads of
 // their own, while nothing moves: each control's effect at the size of each picture that
-// arrives, as long as those not yet asked for stay within four frames' pixels.
+// arrives, as long as those not yet asked for stay within three screen-sized maps. Once a
+// control asks for its map, those of its effect at other sizes go (see RevealCache::get).
 void Session::prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived) {
     if (primary_.scaler) return;  // the controls take shrunk pictures
     const Image& frame = primary_.compositor.frame();
-    const int64_t most = 4 * static_cast<int64_t>(frame.width) * frame.height;
+    const int64_t most = 3 * RevealCache::mapBytes(frame.width, frame.height);
     for (const auto& [handle, ignored] : arrived) {
         const Picture& p = images_.get(handle);
         if (!p || p->width == 0) continue;

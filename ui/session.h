@@ -178,6 +178,7 @@ private:
     std::vector<ScreenCycle*> cycles();
     ScreenCycle* cycleOn(int screen);
     void startOtherScreens();
+    bool layOutAgain();  // the primary window, for the metrics the platform gives now
     bool startCycle(ScreenCycle& c);
     void laidOutAgain(ScreenCycle& c);
     int16_t showCursorFor(ScreenCycle& c, bool show);

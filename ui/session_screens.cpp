@@ -46,6 +46,8 @@ Program* Session::programOn(int screen) {
 void Session::startOtherScreens() {
     const ScreenCycles mode = primary_.window->Screens;
     if (mode == ScreenCycles::PrimaryOnly || primary_.scaler) return;
+    // Sharp on a scaled primary monitor too: its window laid out again in device pixels.
+    if (platform_.primaryInDevicePixels() && !layOutAgain()) return;
     for (int id : platform_.otherScreens()) {
         if (ended_) return;
         if (id == primary_.screen || cycleOn(id)) continue;
@@ -89,6 +91,7 @@ void Session::screenAdded(int screen) {
     if (!startCycle(other->cycle)) return;
     others_.push_back(std::move(other));
     afterEvent();
+    others_.back()->cycle.compositor.prepareCopy();
 }
 
 // A cycle that ends with its monitor leaves the pointer's count as the others keep it. The
@@ -135,6 +138,7 @@ void Session::screenResized(int screen) {
     if (!makeFrame(*c, w, h)) return;
     platform_.screenWindowResized(screen, w, h);
     afterEvent();
+    c->compositor.prepareCopy();
 }
 
 // The pointer shows as soon as one screen's handlers would show it: the platform's count

@@ -186,6 +186,7 @@ ScreenMetrics QtPlatform::screen() {
     const double dpiX = s ? s->logicalDotsPerInchX() : 96.0, dpiY = s ? s->logicalDotsPerInchY() : 96.0;
     m.twipsPerPixelX = static_cast<float>(kTwipsPerInch / (dpiX > 0 ? dpiX : 96.0));
     m.twipsPerPixelY = static_cast<float>(kTwipsPerInch / (dpiY > 0 ? dpiY : 96.0));
+    if (primaryDevicePixels_) devicePixelsOf(m, s);
     return m;
 }
 

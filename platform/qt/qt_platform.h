@@ -80,6 +80,7 @@ public:
     // A cycle on every monitor (platform/qt/qt_screens.cpp).
     std::string screensForThisRun() override { return commandLine_.screens; }
     std::vector<int> otherScreens() override;
+    bool primaryInDevicePixels() override;
     ScreenMetrics screenMetrics(int screen) override;
     void showScreenWindow(int screen, const std::string& caption, int width, int height, bool stayOnTop) override;
     void presentOn(int screen, const Image& frame, std::span<const Rect> damage) override;
@@ -101,6 +102,7 @@ private:
     void hostResized(QSize size);
     void fitFrameToHost(int width, int height);
     bool spansOthers(const QScreen* screen) const;
+    void devicePixelsOf(ScreenMetrics& m, const QScreen* s) const;
     void screenGone(QScreen* screen);
     // Input reported in the primary window's pixels: with a cycle on each monitor, a
     // position over another monitor goes to that monitor's cycle, in its own pixels.
@@ -130,6 +132,7 @@ private:
     std::map<QScreen*, std::unique_ptr<SaverWindow>> covers_;  // black, on the other monitors
     QScreen* saverScreen_ = nullptr;  // the primary monitor the saver window covers
     QPoint saverOrigin_;              // and its top-left corner, where input counts from
+    bool primaryDevicePixels_ = false;    // the primary window's frames in its device pixels
     bool eachScreen_ = false;            // the program asked for a cycle on every monitor
     ScreenIds<QScreen*> screenIds_;      // the other monitors, by the ids the session knows
     std::map<int, QScreen*> cycles_;     // those with a cycle of their own

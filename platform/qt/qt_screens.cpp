@@ -34,6 +34,32 @@ std::vector<int> QtPlatform::otherScreens() {
     return ids;
 }
 
+bool QtPlatform::primaryInDevicePixels() {
+    if (embedded() || ended_) return false;
+    primaryDevicePixels_ = true;
+    if (waylandSaver_) return waylandSaver_->primaryInDevicePixels();
+    if (!saver_ || !saverScreen_ || saverScreen_->devicePixelRatio() == 1) return false;
+    saver_->showDevicePixels();
+    return true;
+}
+
+// The primary monitor's metrics in its device pixels.
+void QtPlatform::devicePixelsOf(ScreenMetrics& m, const QScreen* s) const {
+    double ratio = s && s->devicePixelRatio() > 0 ? s->devicePixelRatio() : 1.0;
+    if (waylandSaver_) {
+        const auto [w, h] = waylandSaver_->primaryDevicePixels();
+        if (w <= 0 || h <= 0) return;
+        ratio = static_cast<double>(w) / std::max(1, m.width);
+        m.width = w;
+        m.height = h;
+    } else {
+        m.width = std::max(1, static_cast<int>(std::lround(m.width * ratio)));
+        m.height = std::max(1, static_cast<int>(std::lround(m.height * ratio)));
+    }
+    m.twipsPerPixelX = static_cast<float>(m.twipsPerPixelX / ratio);
+    m.twipsPerPixelY = static_cast<float>(m.twipsPerPixelY / ratio);
+}
+
 // In device pixels, so that the frame is put on the monitor pixel for pixel at any scale.
 ScreenMetrics QtPlatform::screenMetrics(int id) {
     if (waylandSaver_) {

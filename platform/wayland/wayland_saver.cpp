@@ -78,6 +78,25 @@ std::vector<int> WaylandSaver::otherOutputs() {
     return ids;
 }
 
+bool WaylandSaver::primaryInDevicePixels() {
+    const auto it = primary_ ? surfaces_.find(primary_) : surfaces_.end();
+    if (it == surfaces_.end()) return false;
+    primaryDevice_ = true;
+    it->second->resized = [this] {
+        if (outputResized) outputResized(0);
+    };
+    if (frame_) it->second->showDevicePixels(frame_);
+    const auto [w, h] = primaryDevicePixels();
+    return w != primary_->width || h != primary_->height;
+}
+
+std::pair<int, int> WaylandSaver::primaryDevicePixels() const {
+    const auto it = primary_ ? surfaces_.find(primary_) : surfaces_.end();
+    if (it == surfaces_.end()) return {0, 0};
+    if (it->second->bufferSize().first > 0) return it->second->bufferSize();
+    return {primary_->width * std::max(1, primary_->scale), primary_->height * std::max(1, primary_->scale)};
+}
+
 std::pair<int, int> WaylandSaver::devicePixels(int id) const {
     if (const OutputSurface* s = surfaceOf(id); s && s->bufferSize().first > 0) return s->bufferSize();
     const Output* o = ids_.handleOf(id);
@@ -152,7 +171,8 @@ void WaylandSaver::present(const Image* frame, std::span<const Rect> damage) {
     auto it = primary_ ? surfaces_.find(primary_) : surfaces_.end();
     if (frame != frame_) {
         frame_ = frame;
-        if (it != surfaces_.end()) it->second->show(frame_);
+        if (it != surfaces_.end() && primaryDevice_) it->second->showDevicePixels(frame_);
+        else if (it != surfaces_.end()) it->second->show(frame_);
     } else if (it != surfaces_.end()) {
         it->second->present(damage);
     }

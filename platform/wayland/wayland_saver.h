@@ -49,6 +49,10 @@ public:
     // pixels, and input over it is reported for it. Outputs that come or go, and an
     // output's buffers changing size, are told by id; the primary one going is 0.
     std::vector<int> otherOutputs();
+    // The primary output's frames in its buffer pixels from now on, its buffers changing
+    // size told as outputResized(0); true when they are not its logical pixels now.
+    bool primaryInDevicePixels();
+    std::pair<int, int> primaryDevicePixels() const;
     std::pair<int, int> devicePixels(int id) const;  // the surface's buffers, else the output's
     double scaleOf(int id) const;
     void presentOn(int id, const Image* frame, std::span<const Rect> damage);
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<WaylandInput> seat_;
     bool shown_ = false;
     bool eachOutput_ = false;
+    bool primaryDevice_ = false;
     ScreenIds<Output*> ids_;
     std::map<int, const Image*> cycleFrames_;  // what each other output's cycle shows
     int primaryX_ = 0, primaryY_ = 0;  // where the primary output lay when its cycle began

@@ -267,3 +267,43 @@ TEST(PhotoFormats, JpegsWithBytesBetweenSegmentsAreShown) {
 }
 
 }  // namespace zp::test
+
+namespace zp::test {
+
+// A WebP decoded for a box comes from the library reduced, to no less than three times its
+// size in the box, and turned as its EXIF chunk says; without a box, or for a box it does
+// not exceed three times, at its own size.
+TEST(PhotoFormats, WebpsAreDecodedReducedForTheirBox) {
+    struct Recording final : PictureSink {
+        PictureBox wanted;
+        int width = 0, height = 0;
+        Image image;
+        PictureBox box() const override { return wanted; }
+        uint32_t* pixelsFor(int w, int h) override {
+            image.width = width = w;
+            image.height = height = h;
+            image.pixels.resize(static_cast<size_t>(w) * h);
+            return image.pixels.data();
+        }
+    };
+    const Stored stored = quarters(800, 480);
+    const Bytes webp = encodeWebpPhoto(stored.pixels, stored.w, stored.h, 6);
+    ASSERT_FALSE(webp.empty());
+    struct Case {
+        PictureBox box;
+        int wantW, wantH;
+    };
+    for (const Case& c : {Case{{30, 50, BoxFit::Whole}, 90, 150}, Case{{30, 30, BoxFit::Fill}, 90, 150},
+                          Case{{200, 500, BoxFit::Whole}, 480, 800}, Case{{}, 480, 800}}) {
+        SCOPED_TRACE(std::to_string(c.box.width) + " x " + std::to_string(c.box.height));
+        Recording sink;
+        sink.wanted = c.box;
+        const auto file = memoryPictureFile(webp);
+        ASSERT_TRUE(decodePicture(*file, sink));
+        EXPECT_EQ(sink.width, c.wantW);
+        EXPECT_EQ(sink.height, c.wantH);
+        expectShown(sink.image, stored, 6);
+    }
+}
+
+}  // namespace zp::test

@@ -124,11 +124,15 @@ class InstallTree(unittest.TestCase):
                 self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
                 self.assertEqual(struct.unpack(">II", head[16:24]), (n, n))
 
-    def test_the_xscreensaver_description_offers_the_speed(self):
+    def test_the_xscreensaver_description_offers_the_speed_pictures_and_screens(self):
         root = ElementTree.parse(self.path("usr/share/xscreensaver/config/z_palto.xml")).getroot()
         self.assertEqual(root.get("name"), "z_palto")
         args = [o.get("arg-set") for o in root.iter("option")]
-        self.assertEqual(args, [None, "--speed 0", "--speed 1", "--speed 2"])
+        self.assertEqual(args, [None, "--speed 0", "--speed 1", "--speed 2", None, "--pictures xscreensaver",
+                                None, "--screens each", "--screens primary"])
+        # The folder chooser passes the folder after --pictures.
+        self.assertEqual([f.get("arg") for f in root.iter("file")], ["--pictures %"])
+        args.append("--pictures " + self.stage)
         # Each choice is a command line the program takes.
         for a in args:
             cmd = [self.path("usr/bin/z_palto"), "--version"] + (a.split() if a else [])

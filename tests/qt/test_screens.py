@@ -79,6 +79,16 @@ class EveryScreen(DesktopCase):
         self.xs.xdotool("key", "x")
         self.assertEnds(p)
 
+    def test_a_scaled_primary_monitor_in_its_device_pixels_too(self):
+        p = self.start_saver(self.program_dir(), ["--screens", "each"], {"QT_SCREEN_SCALE_FACTORS": "LEFT=2;RIGHT=1;LOW=1"})
+        left = centre(0, 0, 640, 480)
+        self.assertTrue(wait_until(lambda: self.showing(left, COLOURS[0]), 6), "not centred in device pixels")
+        x, y, w, h = left
+        self.assertEqual(self.xs.colours(x - 2, y, 2, h) | self.xs.colours(x + w, y, 2, h), {BLACK}, "enlarged")
+        self.screenshot("every-screen-scaled-primary")
+        self.xs.xdotool("key", "x")
+        self.assertEnds(p)
+
     def test_primary_only_keeps_the_others_black(self):
         p = self.run_each(("--screens", "primary"))
         wait_until(lambda: p.elapsed() > 5.5, 7)

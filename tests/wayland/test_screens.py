@@ -45,6 +45,16 @@ class EveryOutput(SwayCase):
         self.sway.run("wtype", "-s", "100", "x")
         self.assertEnds(s, within=1.0)
 
+    def test_a_scaled_first_output_in_its_buffer_pixels_too(self):
+        self.sway.swaymsg("output", "HEADLESS-1", "scale", "2")
+        self.output("640x480", W // 2)
+        s = self.start_saver(args=["--screens", "each"])
+        self.assertTrue(wait_until(lambda: self.showing("HEADLESS-1", W, H), 6), "not centred in buffer pixels")
+        shot = self.sway.screenshot(name="sway-each-scaled-first")
+        self.assertEqual(shot.colours_outside(*centre(W, H)), {BLACK}, "enlarged")
+        self.sway.run("wtype", "-s", "100", "x")
+        self.assertEnds(s, within=1.0)
+
     def test_an_output_created_while_it_runs(self):
         second = self.output("640x480", W)
         s = self.start_saver(args=["--screens", "each"])

@@ -30,7 +30,8 @@ WalkOutcome walkFolder(const std::string& root, const std::function<void(std::st
             ++out.foldersSkipped;
             continue;
         }
-        std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name > b.name; });
+        std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        const size_t subfoldersBefore = pending.size();
         for (const FolderEntry& e : entries) {
             if (e.hidden || e.kind == FolderEntry::Kind::Other) continue;
             const std::string path = relative.empty() ? e.name : relative + "/" + e.name;
@@ -47,6 +48,8 @@ WalkOutcome walkFolder(const std::string& root, const std::function<void(std::st
             found(path);
             if (++out.files >= maxFiles) return out;
         }
+        // The first subfolder by name is searched next.
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(subfoldersBefore), pending.end());
     }
     return out;
 }
