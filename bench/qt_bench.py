@@ -163,9 +163,12 @@ def report_frames(size, what, trace, samples, key=None):
         if key == (size, "layout", False):
             RESULTS[(size, t.phase)] = (t.cpu + t.server) * len(t.copies)
         first = (t.shown[0][0] - t.tick) / 1e3
+        # Frames in which nothing on the screen moved are not presented (a cell whose visible
+        # part opens late): the rate between the first and the last frame shown beside it.
+        moving = (len(t.shown) - 1) / ((t.shown[-1][0] - t.shown[0][0]) / 1e6)
         line(f"frames  Qt/Xvfb {size}  {t.name:<34} {len(t.shown):3d} frames {'shown' if confirmed else 'sent'} "
-             f"in {t.span * 1000:.0f} ms = {len(t.shown) / t.span:5.1f} fps, the first {first:5.1f} ms after its "
-             f"tick  CPU per frame: z_palto {t.cpu:6.2f} ms, "
+             f"in {t.span * 1000:.0f} ms = {len(t.shown) / t.span:5.1f} fps ({moving:5.1f} from the first to the "
+             f"last), the first {first:5.1f} ms after its tick  CPU per frame: z_palto {t.cpu:6.2f} ms, "
              f"X server {t.server:6.2f} ms  |  memcpy of the changed {t.changed / 1e6:.2f} MB in the same process "
              f"{t.copy:.3f} ms  ratio {t.cpu / t.copy:.1f}, with the X server {(t.cpu + t.server) / t.copy:.1f}  "
              f"(goal <= 3; the X server's share alone {t.server / t.copy:.1f})")

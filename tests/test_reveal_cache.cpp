@@ -53,6 +53,22 @@ TEST(RevealCache, BuildingAheadStaysWithinItsBoundAndTheBudget) {
             EXPECT_FALSE(budget.takeForScreen(8 * one + 1));  // held by the map now
         }
     }
+    {
+        // Once a control asks for its effect at one size, that effect's maps built ahead
+        // for other sizes give their shares back.
+        RevealCache cache;
+        cache.setBudget(&budget);
+        cache.prepare(effect(35), 400, 300, 3 * one);
+        cache.prepare(effect(35), 300, 400, 3 * one);
+        cache.prepare(effect(39), 300, 400, 3 * one);
+        const auto m = cache.get(effect(35), 400, 300);
+        ASSERT_TRUE(m);
+        // Held: the one asked for and effect 39's.
+        const int64_t free = 10 * one - one - RevealCache::mapBytes(300, 400);
+        EXPECT_TRUE(budget.takeForScreen(free));
+        EXPECT_FALSE(budget.takeForScreen(1));
+        budget.giveBackForScreen(free);
+    }
     // The cache gone, every share is back, whether its thread had finished or not.
     EXPECT_TRUE(budget.takeForScreen(10 * one));
     // No room in the budget: no map, and the transition goes without it.

@@ -56,13 +56,14 @@ private:
         uint8_t shown[256] = {};
         ScreenCharge charge;  // for `pixels`
     };
-    // The buffers of copies no longer needed, kept for the next transition's copy: they
-    // are resident already, so no frame waits for fresh pages.
+    // The buffer of a copy no longer needed, kept for the next transition's copy: it is
+    // resident already, so no frame waits for fresh pages. One, as large as the frame once
+    // prepareCopy has made it, serves every transition of the cycle in turn.
     struct Spare {
         Pixels pixels;
         ScreenCharge charge;
     };
-    static constexpr size_t kMaxSpares = 2;
+    static constexpr size_t kMaxSpares = 1;
     // The buffer prepareCopy makes ready, handed over once its thread is done.
     struct Prepared {
         std::mutex mutex;

@@ -36,6 +36,13 @@ std::shared_ptr<const RevealMap> RevealCache::get(const FxSettings& settings, in
         std::shared_ptr<const RevealMap> m(made, &made->map);
         if (e) e->map = m;
         else entries_.push_back({settings, width, height, m, nullptr, {}});
+        // A control's pictures tend to share one size: the maps of this effect built ahead
+        // for other sizes go.
+        for (Entry& other : entries_)
+            if (other.ahead && sameReveal(other.settings, settings)) {
+                other.ahead.reset();
+                other.aheadCharge.release();
+            }
         return m;
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -228,11 +228,12 @@ void Session::hurryAwaited(ScreenCycle& c) {
 
 // The maps a transition would build on its first frame are built ahead, on threads of
 // their own, while nothing moves: each control's effect at the size of each picture that
-// arrives, as long as those not yet asked for stay within four frames' pixels.
+// arrives, as long as those not yet asked for stay within three screen-sized maps. Once a
+// control asks for its map, those of its effect at other sizes go (see RevealCache::get).
 void Session::prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived) {
     if (primary_.scaler) return;  // the controls take shrunk pictures
     const Image& frame = primary_.compositor.frame();
-    const int64_t most = 4 * static_cast<int64_t>(frame.width) * frame.height;
+    const int64_t most = 3 * RevealCache::mapBytes(frame.width, frame.height);
     for (const auto& [handle, ignored] : arrived) {
         const Picture& p = images_.get(handle);
         if (!p || p->width == 0) continue;
