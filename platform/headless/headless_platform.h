@@ -30,6 +30,7 @@ public:
         std::string userSettingsDirectory;
         std::string settingsFile;
         std::string machineDefault;  // an installed copy's default for the whole machine
+        bool programDirectoryWritable = true;
         SettingsPolicy policy;       // what an administrator locked
         std::string speedForThisRun;
         std::string picturesForThisRun;
@@ -105,8 +106,8 @@ public:
     std::string argumentText() override { return options_.argumentText; }
     std::string programDirectory() override { return options_.programDirectory; }
     SettingsSource settingsSource() override {
-        return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile,
-                options_.machineDefault, options_.policy};
+        return {options_.installed,      options_.programDirectory, options_.userSettingsDirectory,
+                options_.programDirectoryWritable, options_.settingsFile, options_.machineDefault, options_.policy};
     }
     std::string speedForThisRun() override { return options_.speedForThisRun; }
     std::string picturesForThisRun() override { return options_.picturesForThisRun; }

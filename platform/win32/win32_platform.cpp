@@ -118,6 +118,20 @@ std::wstring knownFolder(REFKNOWNFOLDERID id) {
     return out;
 }
 
+// Whether a new file can be made in the directory: one made and gone at once. Only a
+// refusal counts; anything else leaves the copy as it was.
+bool takesNewFiles(const std::string& directory) {
+    const std::wstring probe = widen(directory) + L"\\Z_Palto." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE f = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        CloseHandle(f);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT && error != ERROR_NETWORK_ACCESS_DENIED;
+}
+
 // Where the installers recorded the program: the copy the system lists, for this user and
 // for all users, and each of this user's copies the setup program installed.
 std::vector<std::string> recordedInstallDirectories() {
@@ -184,8 +198,11 @@ SettingsSource Win32Platform::settingsSource() {
         if (const std::wstring place = knownFolder(id); !place.empty()) places.push_back(narrow(place));
     source.installed =
         isInstalledCopy(longForm(source.programDirectory), recordedInstallDirectories(), places);
-    if (const std::wstring data = knownFolder(FOLDERID_RoamingAppData); source.installed && !data.empty())
+    if (const std::wstring data = knownFolder(FOLDERID_RoamingAppData); !data.empty())
         source.userDirectory = narrow(data) + "\\" + kProductKey;
+    // A portable copy in a folder that refuses new files (a share, C:\Tools, a locked stick)
+    // keeps its settings in the user's directory instead.
+    if (!source.installed) source.programDirectoryWritable = takesNewFiles(source.programDirectory);
     if (const std::wstring common = knownFolder(FOLDERID_ProgramData); !common.empty())
         source.machineDefault = narrow(common) + "\\" + kProductKey + "\\Z_Palto.ini";
     source.policy = {policyValue(L"Speed"), policyValue(L"Pictures"), policyValue(L"Screens")};
