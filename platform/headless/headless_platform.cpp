@@ -67,10 +67,13 @@ int HeadlessPlatform::showCursor(bool show) {
 
 PictureDecoder HeadlessPlatform::pictureDecoder() {
     return [this](PictureFile& file, PictureSink& sink) {
+        size_t index = 0;
         {
             const std::lock_guard<std::mutex> lock(decodedMutex);
             if (presentsBeforeFirstDecode < 0) presentsBeforeFirstDecode = presents;
+            index = decodesBegun++;
         }
+        if (options_.beforeDecode) options_.beforeDecode(index);
         // Records the size the sink was asked for, or 0 x 0 when it never was.
         struct Recording final : PictureSink {
             PictureSink& to;

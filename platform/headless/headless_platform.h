@@ -25,6 +25,9 @@ public:
         int runningCopies = 1;  // copies of the program counted as running, this one included
         int frameInterval = 0;  // ms between frames in a transition; 0: only at events
         bool loadInBackground = false;  // pictures load on a thread of their own, as on Qt
+        // Called before each decode (the first is 0), on the thread that decodes: a test may
+        // hold a picture there, as a slow disk would.
+        std::function<void(size_t)> beforeDecode;
         // Where the settings come from: a portable copy's file in programDirectory by default.
         bool installed = false;
         std::string userSettingsDirectory;
@@ -97,6 +100,7 @@ public:
     bool loadingAtFirstPresent = false;        // a loading thread of this process was at work then
     std::vector<Rect> lastDamage;
     int64_t pendingWake() const { return wake_; }
+    size_t decodesBegun = 0;  // guarded by decodedMutex
     std::mutex decodedMutex;  // decodes may come from the loading thread (loadInBackground)
 
     // Platform
