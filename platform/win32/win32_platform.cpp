@@ -10,6 +10,7 @@
 
 #include "platform/win32/bundled_pictures.h"
 #include "platform/win32/install_location.h"
+#include "platform/win32/module_path.h"
 #include "platform/win32/monitor_list.h"
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
@@ -98,12 +99,7 @@ int64_t Win32Platform::now() {
 int Win32Platform::frameInterval() { return preview() ? kPreviewFrameMs : kFrameMs; }
 
 std::string Win32Platform::programDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) { path.resize(n); break; }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = modulePath();
     const auto slash = path.find_last_of(L"\\/");
     return narrow(slash == std::wstring::npos ? std::wstring_view(L".") : std::wstring_view(path).substr(0, slash));
 }
