@@ -41,6 +41,7 @@ struct PictureFolder::Shared {
     // takes that mutex and sets `silenced`) no thread calls into its owner again.
     std::mutex tellMutex;
     bool silenced = false;
+    bool telling = false;  // under `mutex`: a change made, the session not told yet
     void tell() {
         const std::lock_guard<std::mutex> lock(tellMutex);
         if (!silenced && options.changed) options.changed();
@@ -52,9 +53,12 @@ struct PictureFolder::Shared {
             status = Status::Unusable;
             reason = std::move(why);
             requests.clear();
+            telling = true;  // busy until the session has been told
         }
         wakeUp.notify_all();
         tell();
+        const std::lock_guard<std::mutex> lock(mutex);
+        telling = false;
     }
     void grown() {
         order.grow(index.size());
@@ -278,7 +282,7 @@ std::string PictureFolder::reason() const {
 
 bool PictureFolder::busy() const {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
-    return shared_->preparing || !shared_->requests.empty() || !shared_->ready.empty();
+    return shared_->preparing || shared_->telling || !shared_->requests.empty() || !shared_->ready.empty();
 }
 
 bool PictureFolder::walked() const {
