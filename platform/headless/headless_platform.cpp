@@ -24,7 +24,8 @@ void HeadlessPlatform::takeArrivedPictures() {
 void HeadlessPlatform::waitForPictures() {
     for (;;) {
         takeArrivedPictures();
-        if (!session_ || !session_->picturesLoading()) return;
+        // The report of the last piece of work may come just after the work itself.
+        if (!session_ || (!session_->picturesLoading() && !arrived_)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
