@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     const std::string out = argv[1];
     seeds(out + "/settings", {"0\r\n", "1\r\n", "2\r\n", "", "0", "20000", " 2", "a", "x1", "\xEF\xBB\xBF" "2\r\n",
                               "\x82\x4F\r\n", std::string("\0\r\n", 3), " 1 ", "\r\n",
-                              "2\r\nPictures=/tmp\r\nCells=whole\r\nFit=screen\r\nScreens=each\r\n",
+                              "2\r\nPictures=/nonexistent-z_palto-folder\r\nCells=whole\r\nFit=screen\r\nScreens=each\r\n",
                               "0\nPictures=xscreensaver\nScreens=primary", "1\r\nFuture=1\r\n# note\r\n\r\nCells=no\r\nCells=whole"});
     seeds(out + "/args", {"", "/c", "/C", "-c", "-C", "/s", "/S", "/p 1234", "/c:1234", "-c ", " /c", "/a", "c",
                           "/c\n", std::string("/c\0", 3), "\xE8\xA8\xAD\xE5\xAE\x9A"});

@@ -4,6 +4,7 @@
 #include "settings/pictures_group.h"
 #include "settings/settings_policy.h"
 #include "settings/speed_file.h"
+#include "ui/files.h"
 
 namespace zp {
 
@@ -47,9 +48,13 @@ void cmd_OK_Click(Program& p) {
     // A locked setting stays in the file as the user had it.
     const LockedSettings locks = lockedSettings(p.App.SettingsSource.policy);
     const std::string code = locks.speed.empty() ? Form2.SpeedCode : ReadSpeedCode(p.App.Settings);
+    const bool firstRedirected = p.App.Settings.redirected && kindOfPath(p.App.Settings.path) != PathKind::Other;
     const std::string failure = WriteSettings(p.App.Settings, code, withoutLocks(Form2.Chosen, Form2.AsRead.settings, locks),
                                               Form2.AsRead);
     if (failure.empty()) {
+        if (firstRedirected)
+            p.MsgBox("このプログラムのフォルダには書き込めないため、設定を次の場所に保存しました。\n" + Form2.IniPath,
+                     Form2.description.title);
         p.End();
         return;
     }

@@ -136,7 +136,7 @@ SettingsContent ReadFurtherSettings(const SettingsFile& file) {
     // The file the speed comes from: the chosen one, else its fallback.
     const std::string& path = readFirstByte(file.path) || file.fallback.empty() ? file.path : file.fallback;
     if (!readFirstByte(path)) return {};
-    const auto bytes = readWholeFileWithin(path, kMaxSettingsFileBytes, kSettingsReadWaitMs);
+    const auto bytes = readSettingsFile(path, kMaxSettingsFileBytes);
     if (!bytes) {
         report("z_palto: settings file " + path + ": only its first character is read (larger than " +
                std::to_string(kMaxSettingsFileBytes) + " bytes)");

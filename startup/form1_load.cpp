@@ -62,7 +62,10 @@ ScreenCycles ScreensChosen(const Program& p) {
         case ScreensChoice::Primary: return ScreenCycles::PrimaryOnly;
         case ScreensChoice::Default: break;
     }
-    return kept.pictures.empty() ? ScreenCycles::PrimaryOnly : ScreenCycles::Staggered;
+    // A folder for this run counts as the file's does (as ChoosePictures takes it).
+    const std::string& pictures =
+        p.App.PicturesForThisRun.empty() || locks.pictures ? kept.pictures : p.App.PicturesForThisRun;
+    return pictures.empty() ? ScreenCycles::PrimaryOnly : ScreenCycles::Staggered;
 }
 
 }  // namespace zp

@@ -212,24 +212,29 @@ TEST(Screens, OneCycleUnlessAskedOrInAPreview) {
     const std::string folder = (dir / "photos").string();
     std::filesystem::create_directory(folder);
     struct Case {
-        const char* screens;  // for this run
-        std::string ini;      // the settings file
+        const char* screens;   // for this run
+        std::string ini;       // the settings file
+        std::string pictures;  // for this run
         double displayScale;
-        size_t cycles;        // on the three monitors, before a fourth comes
+        size_t cycles;         // on the three monitors, before a fourth comes
     };
     const Case cases[] = {
-        {"", "1\r\n", 1, 1},
-        {"primary", "1\r\nScreens=each\r\n", 1, 1},
-        {"", "1\r\nScreens=each\r\n", 1, 3},
-        {"", "1\r\nPictures=" + folder + "\r\n", 1, 3},
-        {"", "1\r\nPictures=" + folder + "\r\nScreens=primary\r\n", 1, 1},
-        {"each", "1\r\n", 0.25, 1},
-        {"each", "1\r\n", 1, 3},
+        {"", "1\r\n", "", 1, 1},
+        {"primary", "1\r\nScreens=each\r\n", "", 1, 1},
+        {"", "1\r\nScreens=each\r\n", "", 1, 3},
+        {"", "1\r\nPictures=" + folder + "\r\n", "", 1, 3},
+        {"", "1\r\nPictures=" + folder + "\r\nScreens=primary\r\n", "", 1, 1},
+        {"", "1\r\n", folder, 1, 3},  // a folder for this run only
+        {"", "1\r\nScreens=primary\r\n", folder, 1, 1},
+        {"each", "1\r\n", "", 0.25, 1},
+        {"each", "1\r\n", "", 1, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.screens << "' " << c.ini << " at " << c.displayScale);
+        SCOPED_TRACE(testing::Message() << "'" << c.screens << "' " << c.ini << " '" << c.pictures << "' at "
+                                        << c.displayScale);
         writePictureSet(dir, 120, 80, 100, 60, c.ini.c_str());
         HeadlessPlatform::Options o = monitors(dir, c.screens, kThree);
+        o.picturesForThisRun = c.pictures;
         o.displayScale = c.displayScale;
         HeadlessPlatform platform(o, ProgramEvents());
         Session& s = platform.start();

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include "program/program_events.h"
 #include "tests/fixture.h"
 
@@ -120,6 +122,43 @@ TEST(PortableCopy, KeepsItsSettingsNextToTheProgramWhateverTheUserDirectory) {
     p.session().dialogClicked(kOK);
     EXPECT_EQ(readFile(data / "Z_Palto.ini"), "2\r\n");
     EXPECT_FALSE(fs::exists(home / "z_palto"));
+}
+
+// A portable copy in a directory that refuses new files saves for the user, says where the
+// first time, and reads from there from then on; the file beside it is never touched.
+TEST(PortableCopy, InADirectoryThatRefusesFilesKeepsItsSettingsForTheUser) {
+    TempDir data, home;
+    writePictureSet(data, 300, 200, 100, 80, "0\r\n");
+    const fs::path userIni = home / "z_palto" / "Z_Palto.ini";
+    auto start = [&](const std::string& args, const std::string& userDirectory) {
+        HeadlessPlatform::Options o;
+        o.programDirectory = data.str();
+        o.argumentText = args;
+        o.userSettingsDirectory = userDirectory;
+        o.programDirectoryWritable = false;
+        auto p = std::make_unique<HeadlessPlatform>(o, ProgramEvents());
+        p->start();
+        return p;
+    };
+    const std::string user = (home / "z_palto").string();
+    EXPECT_EQ(form1(start("", user)->session()).TickInterval, 20000);  // the file beside it, until OK
+    for (auto [option, written, told] : {std::tuple{kFast, "2\r\n", true}, {kNormal, "1\r\n", false}}) {
+        auto p = start("/c", user);
+        p->session().dialogClicked(option);
+        p->session().dialogClicked(kOK);
+        EXPECT_TRUE(p->ended);
+        EXPECT_EQ(readFile(userIni), written);
+        ASSERT_EQ(p->messages.size(), told ? 1u : 0u);
+        if (told) EXPECT_NE(p->messages[0].text.find(userIni.string()), std::string::npos);
+    }
+    EXPECT_EQ(form1(start("", user)->session()).TickInterval, 10000);
+    EXPECT_EQ(readFile(data / "Z_Palto.ini"), "0\r\n");
+    // Without a user directory it stays as it was: OK writes beside the program (this test's
+    // directory takes it; a real one would refuse and say why).
+    auto p = start("/c", "");
+    p->session().dialogClicked(kFast);
+    p->session().dialogClicked(kOK);
+    EXPECT_EQ(readFile(data / "Z_Palto.ini"), "2\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ui/files.h"
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -14,6 +16,8 @@ namespace zp {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<int> settingsReadWait{-1};
 
 // Paths whose read took too long: not waited for again in this run.
 std::mutex slowMutex;
@@ -30,11 +34,23 @@ void tooSlow(const std::string& path) {
         std::fprintf(stderr, "z_palto: reading %s takes too long; going on without it\n", path.c_str());
 }
 
+// `read` on a thread of its own within the limit, or here when there is none.
+template <class T>
+std::optional<T> readWithinLimit(const std::string& path, std::function<std::optional<T>()> read) {
+    const int wait = settingsReadWait;
+    if (wait < 0) return read();
+    if (knownSlow(path)) return std::nullopt;
+    const auto got = offThread<std::optional<T>>(wait, std::move(read));
+    if (!got) tooSlow(path);
+    return got ? *got : std::nullopt;
+}
+
 }  // namespace
 
+void limitSettingsReads(int waitMs) { settingsReadWait = waitMs; }
+
 std::optional<char> readFirstByte(const std::string& path) {
-    if (knownSlow(path)) return std::nullopt;
-    const auto read = offThread<std::optional<char>>(kSettingsReadWaitMs, [path]() -> std::optional<char> {
+    return readWithinLimit<char>(path, [path]() -> std::optional<char> {
         std::error_code ec;
         if (!fs::is_regular_file(toPath(path), ec)) return std::nullopt;
         std::ifstream in(toPath(path), std::ios::binary);
@@ -42,16 +58,10 @@ std::optional<char> readFirstByte(const std::string& path) {
         if (!in.get(c)) return std::nullopt;
         return c;
     });
-    if (!read) tooSlow(path);
-    return read ? *read : std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> readWholeFileWithin(const std::string& path, int64_t maxBytes, int waitMs) {
-    using Bytes = std::optional<std::vector<uint8_t>>;
-    if (knownSlow(path)) return std::nullopt;
-    const auto read = offThread<Bytes>(waitMs, [path, maxBytes] { return readWholeFile(path, maxBytes); });
-    if (!read) tooSlow(path);
-    return read ? *read : std::nullopt;
+std::optional<std::vector<uint8_t>> readSettingsFile(const std::string& path, int64_t maxBytes) {
+    return readWithinLimit<std::vector<uint8_t>>(path, [path, maxBytes] { return readWholeFile(path, maxBytes); });
 }
 
 std::string replaceFileContents(const std::string& path, std::string_view bytes) {

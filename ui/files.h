@@ -11,17 +11,20 @@ namespace zp {
 // Paths are UTF-8 text in the platform's own notation.
 
 // How long the settings' reads may hold up the thread that asks: past it the file counts
-// as unreadable (the defaults apply) and one line on stderr says so.
+// as unreadable (the defaults apply) and one line on stderr says so. By default a read
+// takes as long as it takes (the headless platform's runs stay the same however loaded
+// the machine); the desktop programs set kSettingsReadWaitMs at their start.
 inline constexpr int kSettingsReadWaitMs = 300;
+void limitSettingsReads(int waitMs);
 
 // The first byte of a file; nothing when the file is missing, unreadable or empty, or when
-// reading it takes longer than kSettingsReadWaitMs.
+// reading it takes longer than the limit above.
 std::optional<char> readFirstByte(const std::string& path);
 
 // The whole file, if it is a regular file of at most maxBytes.
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, int64_t maxBytes);
-// The same, read on a thread of its own and waited for at most waitMs.
-std::optional<std::vector<uint8_t>> readWholeFileWithin(const std::string& path, int64_t maxBytes, int waitMs);
+// The same for a settings file, within the limit above.
+std::optional<std::vector<uint8_t>> readSettingsFile(const std::string& path, int64_t maxBytes);
 
 // Replaces the file's content all at once: the bytes go to a new file in the same directory,
 // which is then renamed over the old one, so the old content stays whole if anything fails.

@@ -48,6 +48,7 @@ void FXImageControl::setVisible(bool on) {
 
 void FXImageControl::setPicture(zp::Picture p) {
     damageBounds();
+    awaited_ = p && p->width == 0 ? p : nullptr;
     // Over what the control showed on the screen: nothing if it was hidden until now.
     base_ = onScreen_ ? picture_ : nullptr;
     picture_ = scaler_ ? scaler_->scaled(p) : std::move(p);
@@ -58,6 +59,11 @@ void FXImageControl::setPicture(zp::Picture p) {
     reveal_ = revealFor(width_, height_);
     transitioning_ = true;
     damageBounds();
+}
+
+void FXImageControl::arrived(zp::Picture p, int64_t endBy) {
+    setPicture(std::move(p));
+    if (endBy >= 0) duration_ = static_cast<int>(std::clamp<int64_t>(endBy - start_, 0, duration_));
 }
 
 void FXImageControl::finishTransition() {

@@ -60,6 +60,11 @@ private:
     void setDesignRect(float left, float top, float width, float height);
     void setScaler(PictureScaler* scaler) { scaler_ = scaler; }
     void finishTransition();
+    // The picture given while it was still loading (its empty stand-in), else null.
+    const zp::Picture& awaited() const { return awaited_; }
+    // That picture, arrived: it shows with its transition from the event time on, ending
+    // by `endBy` at the latest (when not negative), as if it had been given now.
+    void arrived(zp::Picture p, int64_t endBy);
     // Draws the control at time t into the part `clip` of frame, over what the frame holds.
     void draw(Image& frame, const Rect& clip, int64_t t) const;
     // The two halves of drawing a transition: the old picture where it lies, then the new
@@ -88,6 +93,7 @@ private:
     bool visible_ = false;
     bool onScreen_ = false;
     zp::Picture picture_;
+    zp::Picture awaited_;
     zp::Picture base_;  // what the transition draws over; null: what lies beneath
     bool transitioning_ = false;
     int64_t start_ = 0;

@@ -1,5 +1,6 @@
 #include "ui/image_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -208,6 +209,13 @@ void PictureLoader::load(int16_t handle, std::string path, Finish finish) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     shared_->queue.push_back({handle, std::move(path), std::move(finish)});
     if (!shared_->running && !shared_->held) startThread();
+}
+
+void PictureLoader::hurry(int16_t handle) {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    auto& queue = shared_->queue;
+    const auto job = std::find_if(queue.begin(), queue.end(), [&](const Shared::Job& j) { return j.handle == handle; });
+    if (job != queue.end()) std::rotate(queue.begin(), job, job + 1);
 }
 
 void PictureLoader::hold() {

@@ -43,6 +43,9 @@ public:
     // the decoded one when given (on the loading thread).
     using Finish = std::function<Picture(const Picture&)>;
     void load(int16_t handle, std::string path, Finish finish = {});
+    // The file queued for `handle`, if it still waits, read next: a picture its step has
+    // already asked for goes before those asked for earlier but wanted later.
+    void hurry(int16_t handle);
     // While held, files are queued but the loading thread does not start: it would compete
     // with covering the screen for the processors and memory. release() starts it.
     void hold();

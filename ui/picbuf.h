@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ui/image.h"
@@ -7,30 +8,34 @@
 namespace zp {
 
 // The pictures that imkLoad has made, by handle. Handle 0 is the empty picture. A picture
-// that is still loading when its handle is handed out reads as the empty one until it
-// arrives (fill); nothing ever waits for it.
+// that is still loading when its handle is handed out reads as an empty one (0 x 0) of its
+// own until it arrives (fill): a control given that stand-in can be given the picture once
+// it is there (awaitedBy). Nothing ever waits for it.
 class ImageStore {
 public:
-    ImageStore() { slots_.push_back({std::make_shared<const Image>(), false}); }
+    ImageStore() { slots_.push_back({std::make_shared<const Image>(), false, nullptr}); }
     int16_t add(Picture p) {
         if (!p || p->width == 0 || slots_.size() >= 32767) return 0;
-        slots_.push_back({std::move(p), false});
+        slots_.push_back({std::move(p), false, nullptr});
         return static_cast<int16_t>(slots_.size() - 1);
     }
     // A handle for a picture still to come; 0 when there are no more handles.
     int16_t reserve() {
         if (slots_.size() >= 32767) return 0;
-        slots_.push_back({slots_[0].picture, true});
+        const Picture standIn = std::make_shared<const Image>();
+        slots_.push_back({standIn, true, standIn});
         return static_cast<int16_t>(slots_.size() - 1);
     }
     void fill(int16_t handle, Picture p) {
         if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size() || !slots_[handle].pending) return;
-        slots_[handle] = {p && p->width > 0 ? std::move(p) : slots_[0].picture, false};
+        slots_[handle].picture = p && p->width > 0 ? std::move(p) : slots_[0].picture;
+        slots_[handle].pending = false;
     }
     // A handle's picture replaced (a picture folder's slot moving on to its next picture).
     void put(int16_t handle, Picture p) {
         if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size() || !p || p->width == 0) return;
-        slots_[handle] = {std::move(p), false};
+        slots_[handle].picture = std::move(p);
+        slots_[handle].pending = false;
     }
     const Picture& get(int16_t handle) const {
         if (handle <= 0 || static_cast<size_t>(handle) >= slots_.size()) return slots_[0].picture;
@@ -40,10 +45,19 @@ public:
         return handle > 0 && static_cast<size_t>(handle) < slots_.size() && slots_[handle].pending;
     }
 
+    // The handle whose stand-in `p` is (0 if none).
+    int16_t standingInFor(const Picture& p) const {
+        if (!p) return 0;
+        for (size_t h = 1; h < slots_.size(); ++h)
+            if (slots_[h].standIn == p) return static_cast<int16_t>(h);
+        return 0;
+    }
+
 private:
     struct Slot {
         Picture picture;
         bool pending;
+        Picture standIn;  // what the handle read as while it was pending
     };
     std::vector<Slot> slots_;
 };

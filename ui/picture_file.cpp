@@ -9,6 +9,8 @@ namespace zp {
 
 namespace {
 
+// A picture file read from the disk in large pieces: decoders ask for a few KB at a time,
+// and on a slow disk or a network share every read may cost as much as a whole piece.
 class DescriptorFile final : public PictureFile {
 public:
     DescriptorFile(int fd, int64_t size) : fd_(fd), size_(size) {}
@@ -17,12 +19,35 @@ public:
     size_t readAt(int64_t offset, void* into, size_t n) override {
         if (offset < 0 || offset >= size_) return 0;
         if (static_cast<int64_t>(n) > size_ - offset) n = static_cast<size_t>(size_ - offset);
-        return readFileAt(fd_, offset, into, n);
+        if (offset < pieceAt_ || offset + static_cast<int64_t>(n) > pieceAt_ + static_cast<int64_t>(piece_.size())) {
+            if (n >= kPieceBytes || !readPiece(offset)) return readFileAt(fd_, offset, into, n);
+            n = std::min(n, piece_.size());
+        }
+        std::memcpy(into, piece_.data() + (offset - pieceAt_), n);
+        return n;
     }
 
 private:
+    static constexpr size_t kPieceBytes = 4 * 1024 * 1024;
+
+    // The piece of the file from `offset` on; false (none) without the memory for it.
+    bool readPiece(int64_t offset) {
+        try {
+            piece_.resize(static_cast<size_t>(std::min<int64_t>(kPieceBytes, size_ - offset)));
+        } catch (const std::bad_alloc&) {
+            piece_.clear();
+            pieceAt_ = 0;
+            return false;
+        }
+        pieceAt_ = offset;
+        piece_.resize(readFileAt(fd_, offset, piece_.data(), piece_.size()));
+        return true;
+    }
+
     int fd_;
     int64_t size_;
+    std::vector<uint8_t> piece_;
+    int64_t pieceAt_ = 0;
 };
 
 class ImageSink final : public PictureSink {

@@ -43,7 +43,7 @@ public:
     virtual std::string programDirectory() = 0;  // no trailing separator
     // Where the settings come from (chooseSettingsFile picks the file), and a speed code
     // given for this run only. By default a portable copy that keeps its settings file.
-    virtual SettingsSource settingsSource() { return {false, programDirectory(), "", ""}; }
+    virtual SettingsSource settingsSource() { return {false, programDirectory(), "", true, ""}; }
     virtual std::string speedForThisRun() { return ""; }
     // A picture folder (or "xscreensaver", for the folder XScreenSaver's settings name) given
     // for this run only; "" for none.

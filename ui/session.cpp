@@ -168,7 +168,8 @@ bool Session::layOutAgain() {
     return true;
 }
 
-// A picture that arrives after its step has come shows from its next step on. When one
+// A picture that arrives after its step has come shows as it arrives: a control given it
+// while it was still loading takes it then, with its transition from then on. When one
 // that places controls arrives (see WindowControlDescription::laysOut), every window
 // showing it is laid out again.
 void Session::takePictures() {
@@ -188,6 +189,8 @@ void Session::takePictures() {
     if (ended_ || !primary_.loaded || !primary_.shown) return;
     prepareReveals(arrived);
     eventTime_ = platform_.now();
+    for (ScreenCycle* c : cycles())
+        if (c->loaded && c->shown) showArrived(*c);
     for (ScreenCycle* c : cycles()) {
         if (!c->loaded || !c->shown || c->window->layoutSizes() == c->laidOutFor) continue;
         c->laidOutFor = c->window->layoutSizes();
@@ -195,6 +198,32 @@ void Session::takePictures() {
         if (ended_) return;
     }
     afterEvent();
+}
+
+// Each shown control still waiting for a picture that has now arrived. Its transition ends
+// by the cycle's next tick at the latest, so that its end comes in the step it belongs to,
+// as the handlers expect it.
+void Session::showArrived(ScreenCycle& c) {
+    int64_t nextTick = -1;
+    for (auto& t : c.window->timers())
+        if (const auto due = t.control.Enabled() ? t.control.due() : std::nullopt)
+            nextTick = nextTick < 0 ? *due : std::min(nextTick, *due);
+    for (auto& l : c.window->layers()) {
+        const Picture& awaited = TransitionLayer::awaited(l.control);
+        const int16_t handle = awaited && l.control.Visible() ? images_.standingInFor(awaited) : 0;
+        if (!handle || images_.pending(handle) || images_.get(handle)->width == 0) continue;
+        TransitionLayer::arrived(l.control, images_.get(handle), nextTick);
+        trace("late", handle, l.index, eventTime_);
+    }
+}
+
+// A step that gave a control a picture still waiting to be read: that one is read next.
+void Session::hurryAwaited(ScreenCycle& c) {
+    if (!loader_ || ended_ || !c.loaded) return;
+    for (auto& l : c.window->layers())
+        if (const int16_t handle = images_.standingInFor(TransitionLayer::awaited(l.control));
+            handle && images_.pending(handle))
+            loader_->hurry(handle);
 }
 
 // The maps a transition would build on its first frame are built ahead, on threads of
@@ -281,6 +310,7 @@ void Session::deliverDue(int64_t now) {
             if (primary) trace("tick", step, due, now);
             else trace("tick-on", where->screen, step, due);
             raise(*where->program, ticking->name, EventKind::Timer, EventArgs{.Index = ticking->index});
+            hurryAwaited(*where);
         }
     }
 }

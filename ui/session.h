@@ -195,6 +195,8 @@ private:
     void deliverDue(int64_t now);
     void render(int64_t t);
     void render(ScreenCycle& c, int64_t t);
+    void showArrived(ScreenCycle& c);
+    void hurryAwaited(ScreenCycle& c);
     bool frameDue(ScreenCycle& c);
     std::vector<Rect> compose(ScreenCycle& c, int64_t t);
     void presentFrame(ScreenCycle& c, const std::vector<Rect>& rects, int64_t t);

@@ -18,7 +18,10 @@ struct SettingsSource {
     // keeps its settings per user; a portable copy keeps them next to the program.
     bool installed = false;
     std::string programDirectory;  // the data directory: the portable file, the installed default
-    std::string userDirectory;     // the installed copy's per-user directory ("" when unknown)
+    std::string userDirectory;     // the user's settings directory ("" when unknown)
+    // Whether a portable copy's directory takes new files: one that refuses them (a share,
+    // a protected folder, a locked stick) keeps its settings in the user's directory.
+    bool programDirectoryWritable = true;
     std::string explicitFile;      // a settings file named for this run ("" for none)
     // An installed copy's default for users without a file of their own, set for the whole
     // machine; read, when it exists, before the installed default ("" for none).
@@ -31,6 +34,7 @@ struct SettingsFile {
     std::string path;      // read first; the dialog's OK writes it
     std::string fallback;  // read when `path` gives nothing ("" for none)
     bool createDirectory = false;  // OK creates the missing directories of `path`, private
+    bool redirected = false;  // a portable copy's file kept for the user: OK says where, once
 };
 
 }  // namespace zp

@@ -19,6 +19,10 @@ namespace zp {
 //                               the platform's milliseconds
 //   done <index> <due> <now>    a transition's completion (index: the element of its control array, -1 for none)
 //   present <rects> <pixels> <now>  a frame handed to the platform
+//   screen <id> <w> <h>         with a cycle on every screen: another monitor's cycle starts,
+//                               its frame w x h; then tick-on <id> <step> <due>, done-on
+//                               <id> <index> <due> and present-on <id> <pixels> <now> are that
+//                               cycle's tick, done and present; screen-gone <id> when it ends
 //   picture <handle> <w> <h>    a picture loaded in the background has arrived
 //   cycle <holder> <pictures>   a picture folder's cycle goes into a screen's slots (holder
 //                               0: the primary screen); `pictures` of them from the folder

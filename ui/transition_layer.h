@@ -28,6 +28,9 @@ struct TransitionLayer {
         c.redrawChanges(frame, t, under, underBox, shown, changed);
     }
     static void finishTransition(FXImageControl& c) { c.finishTransition(); }
+    // A picture given while still loading, and its arrival (see FXImageControl::arrived).
+    static const Picture& awaited(const FXImageControl& c) { return c.awaited(); }
+    static void arrived(FXImageControl& c, Picture p, int64_t endBy) { c.arrived(std::move(p), endBy); }
     // After each composed frame: whether the control is on the screen now.
     static void framePresented(FXImageControl& c) { c.framePresented(); }
 };

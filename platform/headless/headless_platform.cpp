@@ -24,7 +24,8 @@ void HeadlessPlatform::takeArrivedPictures() {
 void HeadlessPlatform::waitForPictures() {
     for (;;) {
         takeArrivedPictures();
-        if (!session_ || !session_->picturesLoading()) return;
+        // The report of the last piece of work may come just after the work itself.
+        if (!session_ || (!session_->picturesLoading() && !arrived_)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -67,10 +68,13 @@ int HeadlessPlatform::showCursor(bool show) {
 
 PictureDecoder HeadlessPlatform::pictureDecoder() {
     return [this](PictureFile& file, PictureSink& sink) {
+        size_t index = 0;
         {
             const std::lock_guard<std::mutex> lock(decodedMutex);
             if (presentsBeforeFirstDecode < 0) presentsBeforeFirstDecode = presents;
+            index = decodesBegun++;
         }
+        if (options_.beforeDecode) options_.beforeDecode(index);
         // Records the size the sink was asked for, or 0 x 0 when it never was.
         struct Recording final : PictureSink {
             PictureSink& to;

@@ -25,11 +25,15 @@ public:
         int runningCopies = 1;  // copies of the program counted as running, this one included
         int frameInterval = 0;  // ms between frames in a transition; 0: only at events
         bool loadInBackground = false;  // pictures load on a thread of their own, as on Qt
+        // Called before each decode (the first is 0), on the thread that decodes: a test may
+        // hold a picture there, as a slow disk would.
+        std::function<void(size_t)> beforeDecode;
         // Where the settings come from: a portable copy's file in programDirectory by default.
         bool installed = false;
         std::string userSettingsDirectory;
         std::string settingsFile;
         std::string machineDefault;  // an installed copy's default for the whole machine
+        bool programDirectoryWritable = true;
         SettingsPolicy policy;       // what an administrator locked
         std::string speedForThisRun;
         std::string picturesForThisRun;
@@ -96,6 +100,7 @@ public:
     bool loadingAtFirstPresent = false;        // a loading thread of this process was at work then
     std::vector<Rect> lastDamage;
     int64_t pendingWake() const { return wake_; }
+    size_t decodesBegun = 0;  // guarded by decodedMutex
     std::mutex decodedMutex;  // decodes may come from the loading thread (loadInBackground)
 
     // Platform
@@ -105,8 +110,8 @@ public:
     std::string argumentText() override { return options_.argumentText; }
     std::string programDirectory() override { return options_.programDirectory; }
     SettingsSource settingsSource() override {
-        return {options_.installed, options_.programDirectory, options_.userSettingsDirectory, options_.settingsFile,
-                options_.machineDefault, options_.policy};
+        return {options_.installed,      options_.programDirectory, options_.userSettingsDirectory,
+                options_.programDirectoryWritable, options_.settingsFile, options_.machineDefault, options_.policy};
     }
     std::string speedForThisRun() override { return options_.speedForThisRun; }
     std::string picturesForThisRun() override { return options_.picturesForThisRun; }

@@ -22,6 +22,7 @@
 #include "platform/qt/startup_failure.h"
 #include "platform/wayland/wayland_display.h"
 #include "program/program_events.h"
+#include "ui/files.h"
 #include "ui/trace.h"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     // Under a file size limit a write beyond it (the shared memory of a frame) fails with
     // EFBIG, which the program handles, instead of ending it by SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A settings file on a stalled disk does not hold back covering the screen.
+    zp::limitSettingsReads(zp::kSettingsReadWaitMs);
     // The arguments are read before anything else: help, the version and a mistake need
     // no display and open no window.
     const std::vector<std::string> args(argv + 1, argv + argc);

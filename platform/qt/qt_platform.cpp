@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
@@ -123,7 +124,10 @@ SettingsSource QtPlatform::settingsSource() {
     SettingsSource s;
     s.installed = installedData_.has_value();
     s.programDirectory = programDirectory();
-    if (s.installed) s.userDirectory = userSettingsDirectory();
+    s.userDirectory = userSettingsDirectory();
+    // A portable copy on a read-only medium, or in a directory of someone else's, keeps its
+    // settings in the user's directory instead.
+    if (!s.installed) s.programDirectoryWritable = ::access(s.programDirectory.c_str(), W_OK) == 0;
     s.explicitFile = commandLine_.settingsFile;
     return s;
 }

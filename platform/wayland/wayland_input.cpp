@@ -41,8 +41,11 @@ struct InputListeners {
 
     // The keymap is not needed: any key ends the saver.
     static void keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { ::close(fd); }
-    static void keyEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-    static void keyLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+    static void keyEnter(void* d, wl_keyboard*, uint32_t, wl_surface*, wl_array* keys) {
+        const auto* first = keys ? static_cast<const uint32_t*>(keys->data) : nullptr;
+        of(d)->held_.enter({first, first ? keys->size / sizeof(uint32_t) : 0});
+    }
+    static void keyLeave(void* d, wl_keyboard*, uint32_t, wl_surface*) { of(d)->held_.leave(); }
     static void key(void* d, wl_keyboard*, uint32_t, uint32_t, uint32_t k, uint32_t state) { of(d)->key(k, state); }
     static void modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
     static void repeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
@@ -127,7 +130,7 @@ void WaylandInput::wheel() {
 }
 
 void WaylandInput::key(uint32_t key, uint32_t state) {
-    if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !reports_.key) return;
+    if (!held_.counts(key, state == WL_KEYBOARD_KEY_STATE_PRESSED) || !reports_.key) return;
     reports_.key(static_cast<int16_t>(key & 0x7fff), 0);
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/wayland/held_keys.h"
+
 struct wl_keyboard;
 struct wl_pointer;
 struct wl_seat;
@@ -50,6 +52,7 @@ private:
     std::optional<std::pair<int, int>> origin_;  // of the surface the pointer is on
     double x_ = 0, y_ = 0;
     int16_t buttons_ = 0;
+    KeysHeldAtEnter held_;
 };
 
 }  // namespace zp::wayland

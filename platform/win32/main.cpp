@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "platform/win32/command_line.h"
+#include "platform/win32/module_path.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 #include "program/program_events.h"
 
 namespace {
-
-std::wstring modulePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) return path.substr(0, n);
-        path.resize(path.size() * 2);
-    }
-}
 
 // One of GetLongPathNameW and GetShortPathNameW; empty when it fails.
 std::wstring pathForm(DWORD (WINAPI *form)(LPCWSTR, LPWSTR, DWORD), const std::wstring& path) {
@@ -35,7 +27,7 @@ std::wstring pathForm(DWORD (WINAPI *form)(LPCWSTR, LPWSTR, DWORD), const std::w
 
 // The forms a caller may have written the program's path in: as it was started, long and 8.3.
 std::vector<std::string> selfPaths() {
-    const std::wstring path = modulePath();
+    const std::wstring path = zp::win32::modulePath();
     std::vector<std::string> forms{zp::win32::narrow(path)};
     for (const std::wstring& form : {pathForm(GetLongPathNameW, path), pathForm(GetShortPathNameW, path)})
         if (!form.empty() && form != path) forms.push_back(zp::win32::narrow(form));

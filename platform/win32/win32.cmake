@@ -48,6 +48,7 @@ target_link_options(z_palto_scr PRIVATE -static -municode -mwindows -s)
 # The uninstaller the setup program installs beside the saver.
 add_executable(z_palto_uninstall WIN32 ${zp_win32_dir}/installer/uninstall.cpp)
 set_target_properties(z_palto_uninstall PROPERTIES OUTPUT_NAME Uninstall)
+zp_include_root(z_palto_uninstall PRIVATE platform/win32)
 target_compile_definitions(z_palto_uninstall PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(z_palto_uninstall PRIVATE shell32 ole32)
 target_link_options(z_palto_uninstall PRIVATE -static -municode -mwindows -s)

@@ -10,6 +10,7 @@
 
 #include "platform/win32/bundled_pictures.h"
 #include "platform/win32/install_location.h"
+#include "platform/win32/module_path.h"
 #include "platform/win32/monitor_list.h"
 #include "platform/win32/text.h"
 #include "platform/win32/wic_decoder.h"
@@ -98,12 +99,7 @@ int64_t Win32Platform::now() {
 int Win32Platform::frameInterval() { return preview() ? kPreviewFrameMs : kFrameMs; }
 
 std::string Win32Platform::programDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) { path.resize(n); break; }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = modulePath();
     const auto slash = path.find_last_of(L"\\/");
     return narrow(slash == std::wstring::npos ? std::wstring_view(L".") : std::wstring_view(path).substr(0, slash));
 }
@@ -116,6 +112,20 @@ std::wstring knownFolder(REFKNOWNFOLDERID id) {
     if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path) out = path;
     CoTaskMemFree(path);
     return out;
+}
+
+// Whether a new file can be made in the directory: one made and gone at once. Only a
+// refusal counts; anything else leaves the copy as it was.
+bool takesNewFiles(const std::string& directory) {
+    const std::wstring probe = widen(directory) + L"\\Z_Palto." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE f = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        CloseHandle(f);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT && error != ERROR_NETWORK_ACCESS_DENIED;
 }
 
 // Where the installers recorded the program: the copy the system lists, for this user and
@@ -184,8 +194,11 @@ SettingsSource Win32Platform::settingsSource() {
         if (const std::wstring place = knownFolder(id); !place.empty()) places.push_back(narrow(place));
     source.installed =
         isInstalledCopy(longForm(source.programDirectory), recordedInstallDirectories(), places);
-    if (const std::wstring data = knownFolder(FOLDERID_RoamingAppData); source.installed && !data.empty())
+    if (const std::wstring data = knownFolder(FOLDERID_RoamingAppData); !data.empty())
         source.userDirectory = narrow(data) + "\\" + kProductKey;
+    // A portable copy in a folder that refuses new files (a share, C:\Tools, a locked stick)
+    // keeps its settings in the user's directory instead.
+    if (!source.installed) source.programDirectoryWritable = takesNewFiles(source.programDirectory);
     if (const std::wstring common = knownFolder(FOLDERID_ProgramData); !common.empty())
         source.machineDefault = narrow(common) + "\\" + kProductKey + "\\Z_Palto.ini";
     source.policy = {policyValue(L"Speed"), policyValue(L"Pictures"), policyValue(L"Screens")};

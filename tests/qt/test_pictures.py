@@ -36,7 +36,12 @@ class FolderOnScreen(DesktopCase):
     def test_photographs_fitted_to_the_layout(self):
         p = self.start_saver(self.program_dir(speed=b"2\r\n"), ["--pictures", self.photo_dir()], self.env())
         # Step 1 at 1 s, its transition done by 2.8 s: a photograph whole in the centre slot.
+        # On a busy machine the photograph (decoded at low priority) may come later in the
+        # step, and is shown when it comes; the centre shows photographs until about 9 s.
         wait_until(lambda: p.elapsed() > 3.0, 5)
+        wait_until(lambda: any(near(self.xs.pixel(W // 2, H // 2), c) for c in LANDSCAPE + PORTRAIT) or
+                   p.elapsed() > 8.0, 8)
+        time.sleep(0.5)  # its transition through
         self.screenshot("pictures-centre")
         middle = self.xs.pixel(W // 2, H // 2)
         self.assertTrue(any(near(middle, c) for c in LANDSCAPE + PORTRAIT), middle)
@@ -49,8 +54,12 @@ class FolderOnScreen(DesktopCase):
             self.assertEqual(self.xs.colours(CX, CY, 16, CENTRE[1]), {BLACK})
             self.assertTrue(near(self.xs.pixel(CX + 22, CY + 2), middle))
 
-        # Step 5 at 13 s: the first cell, filled edge to edge with one photograph.
+        # Step 5 at 13 s: the first cell, filled edge to edge with one photograph (alone
+        # until step 7 at 21 s).
         wait_until(lambda: p.elapsed() > 15.5, 16)
+        wait_until(lambda: any(near(self.xs.pixel(GL + 1, GT + 1), c) for c in LANDSCAPE + PORTRAIT) or
+                   p.elapsed() > 19.0, 5)
+        time.sleep(0.5)
         self.screenshot("pictures-first-cell")
         corner, far = self.xs.pixel(GL + 1, GT + 1), self.xs.pixel(GL + CELL[0] - 2, GT + CELL[1] - 2)
         self.assertTrue(any(near(corner, c) for c in LANDSCAPE + PORTRAIT), corner)

@@ -25,8 +25,8 @@ class EveryScreen(DesktopCase):
         for monitor in self.MONITORS:
             self.xs.add_monitor(*monitor)
 
-    def run_each(self, args=("--screens", "each")):
-        p = self.start_saver(self.program_dir(), list(args), self.ENV)
+    def run_each(self, args=("--screens", "each"), speed=b"2\r\n"):
+        p = self.start_saver(self.program_dir(speed=speed), list(args), self.ENV)
         wait_until(lambda: len(self.xs.windows("Form1")) >= 4, 5)
         return p
 
@@ -61,7 +61,7 @@ class EveryScreen(DesktopCase):
         self.assertTrue(wait_until(self.xs.cursor_visible))
 
     def test_a_monitor_plugged_in_gets_its_cycle_one_taken_away_ends_its_own(self):
-        p = self.run_each()
+        p = self.run_each(speed=b"0\r\n")  # picture 0 stays 22 s: time enough under any load
         left, right = centre(0, 0, 640, 480), centre(640, 0, 400, 300)
         self.assertTrue(wait_until(lambda: self.showing(right, COLOURS[0]), 6))
         self.xs.add_monitor("PLUGGED", 0, 0, 480, 640, 120)

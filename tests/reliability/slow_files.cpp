@@ -1,16 +1,23 @@
 // Loaded into the program (LD_PRELOAD) to make files slow as a stalled disk or a network
 // share would: the opens of the paths that contain ZP_SLOW_PATH wait ZP_SLOW_OPEN_MS each,
-// and every fsync waits ZP_SLOW_FSYNC_MS. Unlike a tracer holding the call, a process
-// waiting here still takes its signals.
+// and every fsync waits ZP_SLOW_FSYNC_MS. Reads (read, pread) of files opened on such a path
+// wait ZP_SLOW_READ_MS each, and with ZP_SLOW_BYTES_PER_S they come no faster than a disk of
+// that many bytes a second gives them, one read after another whatever thread asks.
+// Unlike a tracer holding the call, a process waiting here still takes its signals.
 #include <dlfcn.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +31,50 @@ void waitFor(const char* ms) {
     errno = saved;
 }
 
-void waitIfSlow(const char* path) {
+bool isSlow(const char* path) {
     const char* slow = std::getenv("ZP_SLOW_PATH");
-    if (path && slow && *slow && std::strstr(path, slow)) waitFor(std::getenv("ZP_SLOW_OPEN_MS"));
+    return path && slow && *slow && std::strstr(path, slow);
+}
+
+void waitIfSlow(const char* path) {
+    if (isSlow(path)) waitFor(std::getenv("ZP_SLOW_OPEN_MS"));
+}
+
+// The descriptors open on a slow path.
+constexpr int kTracked = 65536;
+bool slowFd[kTracked];
+
+int noteOpened(int fd, const char* path) {
+    if (fd >= 0 && fd < kTracked) slowFd[fd] = isSlow(path);
+    return fd;
+}
+
+int64_t nowNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// After a read of `bytes` from a slow file: its fixed wait, then the disk's pace. The disk
+// serves one read at a time, so each waits for those before it.
+void afterRead(int fd, ssize_t bytes) {
+    if (fd < 0 || fd >= kTracked || !slowFd[fd]) return;
+    waitFor(std::getenv("ZP_SLOW_READ_MS"));
+    const char* pace = std::getenv("ZP_SLOW_BYTES_PER_S");
+    const long long rate = pace ? std::atoll(pace) : 0;
+    if (rate <= 0 || bytes <= 0) return;
+    static std::mutex disk;
+    static int64_t busyUntil = 0;
+    int64_t until = 0;
+    {
+        const std::lock_guard<std::mutex> lock(disk);
+        busyUntil = std::max(busyUntil, nowNs()) + bytes * 1000000000LL / rate;
+        until = busyUntil;
+    }
+    const int saved = errno;
+    timespec at = {static_cast<time_t>(until / 1000000000), static_cast<long>(until % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+    errno = saved;
 }
 
 template <class F>
@@ -49,7 +97,7 @@ int open(const char* path, int flags, ...) {
     va_end(args);
     waitIfSlow(path);
     static auto real = next<int (*)(const char*, int, ...)>("open");
-    return real(path, flags, mode);
+    return noteOpened(real(path, flags, mode), path);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -59,7 +107,7 @@ int open64(const char* path, int flags, ...) {
     va_end(args);
     waitIfSlow(path);
     static auto real = next<int (*)(const char*, int, ...)>("open64");
-    return real(path, flags, mode);
+    return noteOpened(real(path, flags, mode), path);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
@@ -69,7 +117,7 @@ int openat(int dir, const char* path, int flags, ...) {
     va_end(args);
     waitIfSlow(path);
     static auto real = next<int (*)(int, const char*, int, ...)>("openat");
-    return real(dir, path, flags, mode);
+    return noteOpened(real(dir, path, flags, mode), path);
 }
 
 FILE* fopen(const char* path, const char* how) {
@@ -87,6 +135,33 @@ FILE* fopen64(const char* path, const char* how) {
 int fsync(int fd) {
     waitFor(std::getenv("ZP_SLOW_FSYNC_MS"));
     static auto real = next<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+ssize_t read(int fd, void* into, size_t n) {
+    static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t got = real(fd, into, n);
+    afterRead(fd, got);
+    return got;
+}
+
+ssize_t pread(int fd, void* into, size_t n, off_t at) {
+    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    const ssize_t got = real(fd, into, n, at);
+    afterRead(fd, got);
+    return got;
+}
+
+ssize_t pread64(int fd, void* into, size_t n, off64_t at) {
+    static auto real = next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    const ssize_t got = real(fd, into, n, at);
+    afterRead(fd, got);
+    return got;
+}
+
+int close(int fd) {
+    if (fd >= 0 && fd < kTracked) slowFd[fd] = false;
+    static auto real = next<int (*)(int)>("close");
     return real(fd);
 }
 

@@ -34,6 +34,25 @@ def small_set(directory):
                    stdout=subprocess.DEVNULL)
 
 
+def desktop_set(directory):
+    """Pictures of the size a desktop shows: 4.3 MB PNGs in the centre, 1.4 MB the cells."""
+    subprocess.run([os.path.join(BIN, "zp-bench-pictures"), directory, "1920x1080", "PNG"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def delayed_reads(saver_dir, ms):
+    """strace holding every read of the picture files for `ms`, as a slow disk would."""
+    paths = sum((["-P", os.path.join(saver_dir, f"Z_Palto{n}.dat")] for n in [*range(7), "M"]), [])
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=read,pread64", *paths,
+            "-e", f"inject=read,pread64:delay_enter={ms}ms"]
+
+
+def slow_disk(**settings):
+    """The environment for tests/reliability/slow_files.cpp to slow the picture files' reads."""
+    return {"LD_PRELOAD": os.path.join(BIN, "libzp-slow-files.so"), "ZP_SLOW_PATH": ".dat",
+            **{k: str(v) for k, v in settings.items()}}
+
+
 def under_ulimit(option, value):
     return ["/bin/bash", "-c", f'ulimit {option} {value} && exec "$0" "$@"']
 
@@ -123,6 +142,18 @@ CASES = [
     dict(name="4096 x 3072 set on 3840 x 2160, ulimit -v 700000, a whole cycle", screen=(3840, 2160),
          pictures=lambda d: picture_set(d, black_png(4096, 3072)), end="SIGTERM",
          wrapper=lambda d: under_ulimit("-v", 700000), wait=("tick", 15), cycle=True),
+    # Round four, finding 7: a slow disk. Each picture is read in few large pieces, one a
+    # step is waiting for first, and a picture late for its step is shown as it arrives (its
+    # transition from then on), not a cycle later: picture 0 shows in the first cycle, and
+    # picture 5 in its step. shown=[(handle, step)]: picture n has handle n + 1.
+    dict(name="100 ms a read (strace), a whole cycle", pictures=desktop_set, end="key",
+         wrapper=lambda d: delayed_reads(d, 100), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
+    dict(name="300 ms a read, a whole cycle", pictures=desktop_set, end="key",
+         env=slow_disk(ZP_SLOW_READ_MS=300), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
+    dict(name="4 MB/s, a whole cycle", pictures=desktop_set, end="SIGTERM",
+         env=slow_disk(ZP_SLOW_BYTES_PER_S=4000000), wait=("tick", 15), cycle=True, shown=[(1, 1), (6, 3)]),
+    dict(name="1 MB/s, a whole cycle", pictures=desktop_set, end="key",
+         env=slow_disk(ZP_SLOW_BYTES_PER_S=1000000), wait=("tick", 15), cycle=True, shown=[(1, 1)]),
     # ... and before the window: no memory for the frame. One line, status 1, nothing shown.
     dict(name="15360 x 8640 screen, ulimit -v 670000", screen=(15360, 8640), pictures=small_set,
          wrapper=lambda d: under_ulimit("-v", 670000), refuses="no memory for a frame of 15360 x 8640 pixels"),
@@ -151,6 +182,22 @@ class Faults(unittest.TestCase):
         while not gone(pid) and time.monotonic() - start < 10:
             time.sleep(0.002)
         return time.monotonic() - start
+
+    def assert_shown_in_its_step(self, trace, handle, step):
+        """The picture of `handle` was there for its step in the first cycle, or was shown
+        as it arrived before the step ended."""
+        ticks = {}
+        for t in trace:
+            if t[1] == "tick":
+                ticks.setdefault(t[2][0], t[0])  # the first cycle's
+        came = next((t[0] for t in trace if t[1] == "picture" and t[2][0] == handle), None)
+        late = next((t[0] for t in trace if t[1] == "late" and t[2][0] == handle), None)
+        self.assertIsNotNone(came, f"picture handle {handle} never arrived")
+        if came <= ticks[step]:
+            return
+        self.assertTrue(late is not None and late < ticks[step + 1],
+                        f"picture handle {handle} came {(came - ticks[step]) / 1000:.0f} ms after its step "
+                        f"and was not shown in it")
 
     def stderr(self, s):
         with open(os.path.join(s.dir, "stderr.txt"), errors="replace") as f:
@@ -182,6 +229,7 @@ class Faults(unittest.TestCase):
         self.addCleanup(s.stop)
         if "wrapper" in case:
             s.wrapper = case["wrapper"](s.dir)
+        s.env.update(case.get("env", {}))
         s.start()
         return x, s, runtime
 
@@ -206,6 +254,8 @@ class Faults(unittest.TestCase):
             done = [t for t in s.trace() if t[1] == "done"]
             self.assertGreaterEqual(len(done), TRANSITIONS_IN_A_CYCLE, "a transition of the cycle did not end")
         arrived = [t for t in s.trace() if t[1] == "picture"]
+        for handle, step in case.get("shown", []):
+            self.assert_shown_in_its_step(s.trace(), handle, step)
         if "missing" in case:
             self.assertNotIn(case["missing"], [t[2][0] for t in arrived], "the hung picture arrived")
         if "loaded" in case:

@@ -57,7 +57,8 @@ class EveryOutput(SwayCase):
 
     def test_an_output_created_while_it_runs(self):
         second = self.output("640x480", W)
-        s = self.start_saver(args=["--screens", "each"])
+        # Picture 0 stays 22 s at the slow speed: time enough under any load.
+        s = self.start_saver(self.program_dir(speed=b"0\r\n"), args=["--screens", "each"])
         self.assertTrue(wait_until(lambda: self.showing(second, 640, 480), 6))
         third = self.output("400x300", W + 640)
         self.assertTrue(wait_until(lambda: self.showing(third, 400, 300), 5), "the new output has no cycle")

@@ -106,6 +106,20 @@ class Input(SwayCase):
         self.sway.run("wtype", "-s", "1000", "x")
         self.assertEnds(s, within=0.5)
 
+    def test_a_key_held_as_the_saver_appears_ends_it_when_released(self):
+        # The key goes down before the saver's surface exists, so the saver learns of it
+        # only from the keys held at the keyboard's enter: it counts once it is released.
+        typing = self.sway.spawn(["wtype", "-s", "300", "-P", "x", "-s", "4000", "-p", "x"])
+        self.addCleanup(typing.wait)
+        self.addCleanup(typing.kill)
+        time.sleep(0.8)
+        start = time.monotonic()
+        s = self.start_saver()
+        time.sleep(max(0, 2.5 - (time.monotonic() - start)))
+        self.assertTrue(s.running(), "a key held at the keyboard's enter ended it before its release")
+        self.assertEqual(typing.wait(timeout=5), 0)
+        self.assertEnds(s, within=0.5)
+
     def test_pointer_motion_ends_it_a_motion_of_zero_does_not(self):
         pointer = self.pointer()
         s = self.start_saver()

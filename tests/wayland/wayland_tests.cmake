@@ -19,7 +19,8 @@ if(TARGET z_palto AND TARGET zp_wayland)
 
   add_executable(zp_wayland_unit_tests
     ${CMAKE_SOURCE_DIR}/tests/wayland/display_choice_test.cpp ${CMAKE_SOURCE_DIR}/platform/qt/display_choice.cpp
-    ${CMAKE_SOURCE_DIR}/tests/wayland/scaled_copy_test.cpp ${CMAKE_SOURCE_DIR}/platform/wayland/scaled_copy.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/wayland/scaled_copy_test.cpp ${CMAKE_SOURCE_DIR}/platform/wayland/scaled_copy.cpp
+    ${CMAKE_SOURCE_DIR}/tests/wayland/held_keys_test.cpp)
   zp_include_root(zp_wayland_unit_tests PRIVATE platform/qt platform/wayland ui)
   target_link_libraries(zp_wayland_unit_tests PRIVATE GTest::gtest GTest::gtest_main)
   gtest_discover_tests(zp_wayland_unit_tests DISCOVERY_MODE PRE_TEST)

@@ -355,39 +355,31 @@ def test_alone(prefix, scr, *_):
             return bundled.getpixel((x - left, y - top))
         return (0, 0, 0)
 
-    def shown(session, expected):
+    def shows(session, copy, expected, what):
+        """Runs the copy, compares the screen once picture 0 is drawn, and ends it by a key."""
+        saver, _ = start_saver(session, copy, '/s')
+        time.sleep(2.6)
         wrong = []
         for _ in range(20):
             wrong = differences(session.screenshot(), expected, (0, 0) + SCREEN)
             if not wrong:
-                return []
+                break
             time.sleep(0.3)
-        return wrong
+        check(not wrong, '%s: %d pixels differ from picture 0, the first %s' % (what, len(wrong), wrong[:3]))
+        session.xdotool('key', 'space')
+        check(ended_within(saver, 5), '%s: the saver did not end on a key' % what)
 
     with Session(prefix, 'alone') as s:
         alone = os.path.join(s.dir, 'System32 copy')
         os.makedirs(alone)
         shutil.copy(scr, os.path.join(alone, 'Z_PALTO.SCR'))
         s.xdotool('mousemove', '100', '100')
-        saver, _ = start_saver(s, os.path.join(alone, 'Z_PALTO.SCR'), '/s')
-        time.sleep(2.6)
-        wrong = shown(s, carried_frame)
-        check(not wrong, 'the lone copy does not show its picture 0: %d pixels differ, the first %s'
-              % (len(wrong), wrong[:3]))
-        s.xdotool('key', 'space')
-        check(ended_within(saver, 5), 'the lone copy did not end on a key')
-
+        shows(s, os.path.join(alone, 'Z_PALTO.SCR'), carried_frame, 'the lone copy and the picture it carries')
         # Only picture 0 of the test's own beside it: that one shows, not the carried one.
         few = install(s, scr, where='few')
         for n in range(1, 7):
             os.remove(os.path.join(os.path.dirname(few), 'Z_Palto%d.dat' % n))
-        saver, _ = start_saver(s, few, '/s')
-        time.sleep(2.6)
-        wrong = shown(s, expected_run_frame)
-        check(not wrong, 'a copy with one picture file beside it did not show it: %d pixels differ, the first %s'
-              % (len(wrong), wrong[:3]))
-        s.xdotool('key', 'space')
-        check(ended_within(saver, 5), 'the saver did not end on a key')
+        shows(s, few, expected_run_frame, 'a copy with one picture file beside it')
 
 
 def dialog_pixels_white(screen):

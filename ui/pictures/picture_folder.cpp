@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -40,6 +41,7 @@ struct PictureFolder::Shared {
     // takes that mutex and sets `silenced`) no thread calls into its owner again.
     std::mutex tellMutex;
     bool silenced = false;
+    bool telling = false;  // under `mutex`: a change made, the session not told yet
     void tell() {
         const std::lock_guard<std::mutex> lock(tellMutex);
         if (!silenced && options.changed) options.changed();
@@ -51,9 +53,12 @@ struct PictureFolder::Shared {
             status = Status::Unusable;
             reason = std::move(why);
             requests.clear();
+            telling = true;  // busy until the session has been told
         }
         wakeUp.notify_all();
         tell();
+        const std::lock_guard<std::mutex> lock(mutex);
+        telling = false;
     }
     void grown() {
         order.grow(index.size());
@@ -181,6 +186,9 @@ void prepareCycles(std::shared_ptr<Shared> s) {
             s->requests.pop_front();
             s->preparing = true;
         }
+        // Counted as loading while it decodes, not while it waits for the next request: a
+        // session's waiting thread must not hold up another's end.
+        const LoadingThread counted;
         PreparedCycle cycle;
         cycle.holder = request.holder;
         cycle.firstSlot = request.firstSlot;
@@ -200,11 +208,13 @@ void prepareCycles(std::shared_ptr<Shared> s) {
     }
 }
 
-// A thread that counts as loading pictures while it runs (see pictureLoadsRunning).
-bool startThread(void (*run)(std::shared_ptr<Shared>), std::shared_ptr<Shared> s) {
+// A thread of the folder's; `counted`: it counts as loading pictures for as long as it runs
+// (see pictureLoadsRunning).
+bool startThread(void (*run)(std::shared_ptr<Shared>), std::shared_ptr<Shared> s, bool counted) {
     try {
-        std::thread([run, s]() mutable {
-            const LoadingThread counted;
+        std::thread([run, s, counted]() mutable {
+            std::optional<LoadingThread> loading;
+            if (counted) loading.emplace();
             run(std::move(s));
         }).detach();
         return true;
@@ -220,7 +230,7 @@ PictureFolder::PictureFolder(Options options) : shared_(std::make_shared<Shared>
 void PictureFolder::start() {
     if (started_) return;
     started_ = true;
-    if (!startThread(find, shared_) || !startThread(prepareCycles, shared_)) {
+    if (!startThread(find, shared_, true) || !startThread(prepareCycles, shared_, false)) {
         shared_->stop = true;
         shared_->setUnusable("no thread to read it on");
     }
@@ -272,7 +282,7 @@ std::string PictureFolder::reason() const {
 
 bool PictureFolder::busy() const {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
-    return shared_->preparing || !shared_->requests.empty() || !shared_->ready.empty();
+    return shared_->preparing || shared_->telling || !shared_->requests.empty() || !shared_->ready.empty();
 }
 
 bool PictureFolder::walked() const {

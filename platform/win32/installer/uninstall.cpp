@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/module_path.h"
+
 namespace {
 
 constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Z_Palto";
@@ -32,15 +34,6 @@ bool japanese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPAN
 
 bool same(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-std::wstring modulePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) return path.substr(0, n);
-        path.resize(path.size() * 2);
-    }
 }
 
 std::wstring readString(HKEY root, const wchar_t* key, const wchar_t* name) {
@@ -142,7 +135,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         if (same(argv[i], L"/S")) silent = true;
         if (same(argv[i], L"/REMOVESETTINGS")) removeSettings = true;
     }
-    const std::wstring self = modulePath();
+    const std::wstring self = zp::win32::modulePath();
     const std::wstring dir = self.substr(0, self.find_last_of(L'\\'));
     const std::wstring scr = dir + L"\\Z_PALTO.SCR";
 
