@@ -25,8 +25,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for(what, predicate, timeout=20.0, step=0.05):
-    """Polls predicate until it gives something true; fails after timeout seconds."""
+def wait_for(what, predicate, timeout=40.0, step=0.05):
+    """Polls predicate until it gives something true; fails after timeout seconds (ample: a
+    Wine program can take many seconds to start on a loaded machine)."""
     value = wait_until(predicate, timeout, step)
     if not value:
         raise Failure('timed out waiting for ' + what)

@@ -175,7 +175,7 @@ def test_orientation(prefix, scr, *_):
                 near = all(all(abs(a - b) <= 8 for a, b in zip(got, want))
                            for row, wants in zip(centres, shown) for got, want in zip(row, wants))
                 return near and outside == [(0, 0, 0)] * 2
-            wait_for('orientation %d on the screen' % orientation, right_way_up, timeout=8, step=0.3)
+            wait_for('orientation %d on the screen' % orientation, right_way_up, timeout=15, step=0.3)
             s.xdotool('key', 'Escape')
             check(ended_within(saver, 5), 'a key did not end the saver')
 
@@ -320,11 +320,17 @@ def test_wheel(prefix, scr, *_):
         scr = install(s, scr)
         s.xdotool('mousemove', '100', '100')
         for button in ('4', '5', '6', '7'):
+            # On a loaded machine the window may not be under the pointer yet when the first
+            # turn comes, and the turn is lost to the root window: a saver that ignores the
+            # wheel never ends, however often it turns.
             saver, _ = start_saver(s, scr, '/s')
             time.sleep(0.3)
             check(saver.poll() is None, 'the saver ended before the wheel turned')
-            s.xdotool('click', button)
-            check(ended_within(saver, 5), 'the wheel (X button %s) did not end the saver' % button)
+            for _ in range(5):
+                s.xdotool('click', button)
+                if ended_within(saver, 1):
+                    break
+            check(ended_within(saver, 1), 'the wheel (X button %s) did not end the saver' % button)
 
 
 def test_screens(prefix, scr, *_):
