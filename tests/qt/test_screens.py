@@ -4,6 +4,8 @@ plugged in and taken away while it runs."""
 
 import time
 
+import Xlib.error
+
 from xharness import CENTRE_SIZE, COLOURS, DesktopCase, wait_until
 
 BLACK = (0, 0, 0)
@@ -60,19 +62,28 @@ class EveryScreen(DesktopCase):
         self.assertEnds(p)
         self.assertTrue(wait_until(self.xs.cursor_visible))
 
+    def window_places(self):
+        """Where the saver's windows are; one that goes while it is asked about is gone."""
+        places = set()
+        for w in self.xs.windows("Form1"):
+            try:
+                places.add(self.xs.geometry(w))
+            except Xlib.error.XError:
+                pass
+        return places
+
     def test_a_monitor_plugged_in_gets_its_cycle_one_taken_away_ends_its_own(self):
         p = self.run_each(speed=b"0\r\n")  # picture 0 stays 22 s: time enough under any load
         left, right = centre(0, 0, 640, 480), centre(640, 0, 400, 300)
         self.assertTrue(wait_until(lambda: self.showing(right, COLOURS[0]), 6))
         self.xs.add_monitor("PLUGGED", 0, 0, 480, 640, 120)
-        self.assertTrue(wait_until(lambda: (0, 480, 640, 120) in {self.xs.geometry(w) for w in self.xs.windows("Form1")}))
+        self.assertTrue(wait_until(lambda: (0, 480, 640, 120) in self.window_places()))
         plugged = centre(0, 480, 640, 120)
         self.assertTrue(wait_until(lambda: self.showing(plugged, COLOURS[0]), 4), "the new monitor has no cycle")
         self.assertTrue(self.showing(left, COLOURS[0]) and self.showing(right, COLOURS[0]),
                         "the others started again")
         self.xs.remove_monitor("RIGHT")
-        self.assertTrue(wait_until(lambda: (640, 0, 400, 300) not in
-                                   {self.xs.geometry(w) for w in self.xs.windows("Form1")}))
+        self.assertTrue(wait_until(lambda: (640, 0, 400, 300) not in self.window_places()))
         self.screenshot("every-screen-plugged")
         self.assertTrue(self.showing(left, COLOURS[0]))
         self.assertTrue(p.running())
