@@ -178,6 +178,8 @@ def test_orientation(prefix, scr, *_):
             wait_for('orientation %d on the screen' % orientation, right_way_up, timeout=15, step=0.3)
             s.xdotool('key', 'Escape')
             check(ended_within(saver, 5), 'a key did not end the saver')
+            # The next copy would find this one still running while its window lingers.
+            wait_for('the saver window to go', lambda: not s.window_named('Form1'))
 
 
 def read_ppm(path):
@@ -331,6 +333,7 @@ def test_wheel(prefix, scr, *_):
                 if ended_within(saver, 1):
                     break
             check(ended_within(saver, 1), 'the wheel (X button %s) did not end the saver' % button)
+            wait_for('the saver window to go', lambda: not s.window_named('Form1'))
 
 
 def test_screens(prefix, scr, *_):
