@@ -27,6 +27,9 @@ void checkRead(const std::string& dir, const uint8_t* data, size_t size) {
     run.programDirectory = dir;
     run.screenWidth = 64;
     run.screenHeight = 48;
+    // A Pictures= line the fuzzer makes up ("/", say) must not send the run through the
+    // machine's files: a folder for this run (not there) outranks the file's.
+    run.picturesForThisRun = dir + "/no-photographs";
     zp::HeadlessPlatform saver(run, zp::ProgramEvents());
     zp::Session& s = saver.start();
     FUZZ_CHECK(s.saverShown());
