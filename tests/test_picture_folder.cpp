@@ -333,11 +333,17 @@ TEST_F(PictureFolderTest, SlotsHoldThisCycleAndTheNextOnly) {
     ImageStore store;
     const std::vector<PictureSlot> slots(6, PictureSlot{{40, 30}, SlotFit::Fill, ""});
     FolderSlots cycle(store, folder, slots, [](int16_t, const PictureSlot&) { FAIL() << "no fallback wanted"; });
-    auto settle = [&] {
-        for (int i = 0; i < 2000 && folder->busy(); ++i) {
+    // Until `decoded` pictures have been decoded and the folder is idle (it may be idle for
+    // a moment between one cycle and the next), and a little longer, so that a decode that
+    // should not come has its chance to.
+    auto settle = [&](int decoded) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto poll = [&] {
             cycle.arrived();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        };
+        while ((decodes.load() < decoded || folder->busy()) && std::chrono::steady_clock::now() < deadline) poll();
+        for (int i = 0; i < 50; ++i) poll();
         cycle.arrived();
     };
     auto pictures = [&] {
@@ -345,7 +351,7 @@ TEST_F(PictureFolderTest, SlotsHoldThisCycleAndTheNextOnly) {
         for (int16_t h : cycle.handles()) out.push_back(store.get(h));
         return out;
     };
-    settle();
+    settle(12);
     std::vector<Picture> first = pictures();  // held here, as controls would show them
     for (const Picture& p : first) ASSERT_EQ(p->width, 40);
     EXPECT_EQ(decodes.load(), 12) << "the first cycle and the next";
@@ -354,9 +360,9 @@ TEST_F(PictureFolderTest, SlotsHoldThisCycleAndTheNextOnly) {
     cycle.next();
     const std::vector<Picture> second = pictures();
     for (size_t i = 0; i < 6; ++i) EXPECT_NE(second[i], first[i]);
-    settle();
+    settle(12);
     cycle.poll();
-    settle();
+    settle(12);
     EXPECT_EQ(decodes.load(), 12) << "the third cycle was asked for while the first was still shown";
 
     // Let go of the first: the third is prepared. Then a next() before it is ready waits for it.
@@ -364,7 +370,7 @@ TEST_F(PictureFolderTest, SlotsHoldThisCycleAndTheNextOnly) {
     cycle.poll();
     cycle.next();
     EXPECT_EQ(pictures(), second) << "nothing ready yet: the slots keep what they have";
-    settle();
+    settle(18);
     const std::vector<Picture> third = pictures();
     for (size_t i = 0; i < 6; ++i) EXPECT_NE(third[i], second[i]) << "the late cycle took the slots once ready";
     EXPECT_EQ(decodes.load(), 18);

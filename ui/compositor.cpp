@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
+#include "ui/background.h"
 #include "ui/band_pool.h"
 #include "ui/transition_layer.h"
 
@@ -63,7 +63,7 @@ void Compositor::prepareCopy() {
     if (!preparedCharge_.take(budget_, static_cast<int64_t>(count * sizeof(uint32_t)))) return;
     try {
         auto prepared = std::make_shared<Prepared>();
-        std::thread([prepared, count] {
+        runInBackground([prepared, count] {
             Pixels pixels;
             bool made = true;
             try {
@@ -76,7 +76,7 @@ void Compositor::prepareCopy() {
             prepared->pixels = std::move(pixels);
             prepared->ready = made;
             prepared->failed = !made;
-        }).detach();
+        });
         prepared_ = std::move(prepared);
     } catch (const std::exception&) {
         preparedCharge_.release();  // no memory or no thread: the first copy gets fresh pages

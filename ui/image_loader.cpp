@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
+#include "ui/background.h"
 #include "ui/pictures/resample.h"
 
 namespace zp {
@@ -233,7 +233,7 @@ void PictureLoader::startThread() {
     shared_->running = true;
     ++runningLoads;
     try {
-        std::thread(run, shared_).detach();
+        runInBackground([shared = shared_] { run(shared); });
     } catch (const std::system_error&) {
         // No thread to be had: these pictures stay empty rather than hold up the events.
         --runningLoads;

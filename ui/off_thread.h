@@ -8,9 +8,11 @@
 #include <system_error>
 #include <thread>
 
+#include "ui/background.h"
+
 namespace zp {
 
-// Runs `work` on a thread of its own and waits at most `waitMs` for its result (a negative
+// Runs `work` on another thread (see runInBackground) and waits at most `waitMs` for its result (a negative
 // wait: for as long as it takes). A file operation on a stalled disk or a dead mount then
 // holds up that thread, not the one that delivers events, which stays free to end the
 // program on a signal. Past the wait, nothing: the thread goes on alone and its result is
@@ -25,12 +27,12 @@ std::optional<T> offThread(int waitMs, std::function<T()> work) {
     auto shared = std::make_shared<Shared>();
     auto job = std::make_shared<std::function<T()>>(std::move(work));
     try {
-        std::thread([shared, job] {
+        runInBackground([shared, job] {
             T r = (*job)();
             const std::lock_guard lock(shared->m);
             shared->result = std::move(r);
             shared->done.notify_all();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         return (*job)();
     }

@@ -1,7 +1,8 @@
 #include "ui/reveal_cache.h"
 
 #include <system_error>
-#include <thread>
+
+#include "ui/background.h"
 
 namespace zp {
 
@@ -61,7 +62,7 @@ void RevealCache::prepare(const FxSettings& settings, int width, int height, int
         if (!e.aheadCharge.take(budget_, bytes)) return;
         entries_.reserve(entries_.size() + 1);
         // On a thread of its own, alone: the shared pool stays free for the frames.
-        std::thread([job = e.ahead, settings, width, height] {
+        runInBackground([job = e.ahead, settings, width, height] {
             RevealMap map;
             bool made = true;
             try {
@@ -72,7 +73,7 @@ void RevealCache::prepare(const FxSettings& settings, int width, int height, int
             const std::lock_guard<std::mutex> lock(job->mutex);
             job->map = std::move(map);
             job->made = made;
-        }).detach();
+        });
         entries_.push_back(std::move(e));
     } catch (const std::exception&) {
         // no memory or no thread: the map is built when asked for

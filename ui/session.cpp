@@ -11,6 +11,7 @@
 #include <random>
 #include <system_error>
 
+#include "ui/background.h"
 #include "ui/control_wiring.h"
 #include "ui/image_loader.h"
 #include "ui/pictures/folder_system.h"
@@ -326,7 +327,7 @@ void Session::render(int64_t t) {
     std::vector<std::future<void>> others;
     for (size_t k = 1; k < due.size(); ++k) {
         try {
-            others.push_back(std::async(std::launch::async, [&, k] { rects[k] = compose(*due[k], t); }));
+            others.push_back(inBackground([&, k] { rects[k] = compose(*due[k], t); }));
         } catch (const std::system_error&) {
             rects[k] = compose(*due[k], t);  // no thread to spare: this one does it
         }

@@ -51,6 +51,7 @@ void Session::checkSurfaceUnderPointer(ScreenCycle& c) {
 void Session::move(ScreenCycle& c, float x, float y, int16_t button, int16_t shift) {
     if (ended_ || !c.shown) return;
     eventTime_ = platform_.now();
+    trace("move", static_cast<int64_t>(x), static_cast<int64_t>(y), eventTime_);
     c.pointer = {x, y};
     reportMove(c, hitTest(c, x, y), button, shift);
     afterEvent();
@@ -59,6 +60,7 @@ void Session::move(ScreenCycle& c, float x, float y, int16_t button, int16_t shi
 void Session::press(ScreenCycle& c, float x, float y, int16_t button, int16_t shift) {
     if (ended_ || !c.shown) return;
     eventTime_ = platform_.now();
+    trace("press", button, eventTime_);
     const Hit hit = hitTest(c, x, y);
     const Target to = targetOf(c, hit.control);
     raise(*c.program, to.name, EventKind::MouseDown,
@@ -114,6 +116,7 @@ void Session::windowClosing() {
     const Turn turn(*this, [this] { windowClosing(); });
     if (!turn) return;
     if (ended_ || !primary_.loaded) return;
+    trace("closing", platform_.now());
     UnloadSaverWindow();
     if (!primary_.loaded && !dialogLoaded_) finish(0);
 }

@@ -30,6 +30,9 @@ namespace zp {
 //   shown <confirmed>           the frame is on the screen: 1 when the X server reported
 //                               it done, 0 when it was sent without such a report
 //   key <now>                   a key reached the saver window
+//   move <x> <y> <now>          the pointer moved over a saver window (its pixels, truncated)
+//   press <button> <now>        a button went down over a saver window
+//   closing <now>               the window system asked the saver window to close
 //   end <now>                   the program ends
 //   exit <status>               the process is about to end (-N: by signal N), its clean-up done
 //   fine-timer <0|1> <now>      Windows: the 1 ms system timer released or held

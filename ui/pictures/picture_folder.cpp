@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
+#include "ui/background.h"
 #include "ui/files.h"
 #include "ui/image_loader.h"
 #include "ui/pictures/folder_system.h"
@@ -212,11 +212,11 @@ void prepareCycles(std::shared_ptr<Shared> s) {
 // (see pictureLoadsRunning).
 bool startThread(void (*run)(std::shared_ptr<Shared>), std::shared_ptr<Shared> s, bool counted) {
     try {
-        std::thread([run, s, counted]() mutable {
+        runInBackground([run, s, counted]() mutable {
             std::optional<LoadingThread> loading;
             if (counted) loading.emplace();
             run(std::move(s));
-        }).detach();
+        });
         return true;
     } catch (const std::system_error&) {
         return false;
