@@ -90,6 +90,7 @@ void Session::screenAdded(int screen) {
     auto other = std::make_unique<OtherScreen>(*this, screen);
     if (!startCycle(other->cycle)) return;
     others_.push_back(std::move(other));
+    keepOnlyVisible();
     afterEvent();
     others_.back()->cycle.compositor.prepareCopy();
 }
@@ -137,6 +138,7 @@ void Session::screenResized(int screen) {
     platform_.frameWillChangeOn(screen);
     if (!makeFrame(*c, w, h)) return;
     platform_.screenWindowResized(screen, w, h);
+    prepareReveals(keepOnlyVisible());
     afterEvent();
     c->compositor.prepareCopy();
 }
