@@ -54,3 +54,12 @@ def apart_on_grid(due, others, grid=2000):
     every tick of a cycle comes a whole number of `grid` ms after its first one, so two
     cycles' ticks meet only where their places on that grid do."""
     return min(min((due - o) % grid, (o - due) % grid) for o in others)
+
+
+def late_cycle(path, screen):
+    """A cycle that began while others ran: the step of its first tick, how near that tick
+    came to the others' ticks so far on their grid, and how many cycles ticked."""
+    cycles = ticks(path)
+    step, due = cycles[screen][0]
+    others = [d for i, t in cycles.items() if i != screen for _, d in t]
+    return step, apart_on_grid(due, others), len(cycles)

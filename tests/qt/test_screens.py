@@ -90,11 +90,9 @@ class EveryScreen(DesktopCase):
         # every cycle keeps (2 s; theirs 4 s / 3 apart, so the widest gap leaves 1/3 s).
         new = [i for i, w, h in trace.screens(log) if (w, h) == (640, 120)]
         self.assertEqual(len(new), 1, trace.screens(log))
-        cycles = trace.ticks(log)
-        self.assertEqual(cycles[new[0]][0][0], 1, "the new cycle did not begin with its first step")
-        others = [due for i, t in cycles.items() if i != new[0] for _, due in t]
-        self.assertEqual(len(cycles), 4)
-        self.assertGreaterEqual(trace.apart_on_grid(cycles[new[0]][0][1], others), 300, cycles)
+        step, apart, cycles = trace.late_cycle(log, new[0])
+        self.assertEqual((step, cycles), (1, 4), trace.ticks(log))
+        self.assertGreaterEqual(apart, 300, trace.ticks(log))
         self.xs.remove_monitor("RIGHT")
         self.assertTrue(wait_until(lambda: (640, 0, 400, 300) not in self.window_places()))
         self.screenshot("every-screen-plugged")

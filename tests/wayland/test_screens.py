@@ -72,11 +72,9 @@ class EveryOutput(SwayCase):
         # every cycle keeps): its first tick half a grid step from theirs.
         new = [i for i, _, _ in trace.screens(log)][1:]  # (made at the size a new output has, then resized)
         self.assertEqual(len(new), 1, trace.screens(log))
-        cycles = trace.ticks(log)
-        self.assertEqual(cycles[new[0]][0][0], 1, "the new cycle did not begin with its first step")
-        others = [due for i, t in cycles.items() if i != new[0] for _, due in t]
-        self.assertEqual(len(cycles), 3)
-        self.assertGreaterEqual(trace.apart_on_grid(cycles[new[0]][0][1], others), 900, cycles)
+        step, apart, cycles = trace.late_cycle(log, new[0])
+        self.assertEqual((step, cycles), (1, 3), trace.ticks(log))
+        self.assertGreaterEqual(apart, 900, trace.ticks(log))
         # Sway 1.7's headless outputs can be neither disabled nor unplugged: an output going
         # away is followed on X (tests/qt/test_screens.py) and in the session's own tests.
         self.sway.screenshot(third, name="sway-each-plugged")
