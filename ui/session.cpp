@@ -298,7 +298,7 @@ void Session::deliverDue(int64_t now) {
         NamedControl<FXImageControl>* finishing = nullptr;
         NamedControl<Timer>* ticking = nullptr;
         for (ScreenCycle* c : cycles()) {
-            if (!c->loaded) continue;
+            if (!c->loaded || c->away) continue;
             const auto layers = c->window->layers();
             for (auto l = layers.rbegin(); l != layers.rend(); ++l)
                 if (l->control.transitioning() && l->control.transitionEnd() < due) {
@@ -308,7 +308,7 @@ void Session::deliverDue(int64_t now) {
                     where = c;
                 }
             for (auto& t : c->window->timers()) {
-                const auto tick = t.control.Enabled() ? t.control.due() : std::nullopt;
+                const auto tick = t.control.Enabled() && !c->joining ? t.control.due() : std::nullopt;
                 if (tick && *tick < due) { due = *tick; finishing = nullptr; ticking = &t; where = c; }
             }
         }
@@ -330,6 +330,7 @@ void Session::deliverDue(int64_t now) {
             const int step = events_.TickStep ? events_.TickStep(*where->program) : 0;
             if (primary) trace("tick", step, due, now);
             else trace("tick-on", where->screen, step, due);
+            if (step == 1) joinCycles(eventTime_);
             raise(*where->program, ticking->name, EventKind::Timer, EventArgs{.Index = ticking->index});
             hurryAwaited(*where);
         }
@@ -400,14 +401,14 @@ void Session::schedule(int64_t now) {
     int64_t next = std::numeric_limits<int64_t>::max();
     bool animating = false;
     for (ScreenCycle* c : cycles()) {
-        if (ended_ || !c->loaded) continue;
+        if (ended_ || !c->loaded || c->away) continue;
         for (const auto& l : c->window->layers()) {
             if (!l.control.transitioning()) continue;
             next = std::min(next, l.control.transitionEnd());
-            animating |= l.control.Visible() && l.control.blending() && !c->away;
+            animating |= l.control.Visible() && l.control.blending();
         }
         for (auto& t : c->window->timers())
-            if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
+            if (t.control.Enabled() && t.control.due() && !c->joining) next = std::min(next, *t.control.due());
     }
     const int frame = platform_.frameInterval();
     if (animating && frame > 0) next = std::min(next, now + frame);

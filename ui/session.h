@@ -195,6 +195,10 @@ private:
     void startOtherScreens();
     bool layOutAgain();  // the primary window, for the metrics the platform gives now
     bool startCycle(ScreenCycle& c);
+    std::vector<ScreenCycle*> runningBeside(const ScreenCycle& c);
+    void placeLateCycle(ScreenCycle& c);
+    void joinCycles(int64_t at);
+    void nothingToJoin();
     void laidOutAgain(ScreenCycle& c);
     int16_t showCursorFor(ScreenCycle& c, bool show);
     std::optional<int> jointCursorCount();
