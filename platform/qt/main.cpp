@@ -152,12 +152,13 @@ int main(int argc, char** argv) {
     // The windows are gone and the pointer is back. A termination signal now ends the
     // process by that very signal, as the sender expects.
     const int signal = zp::qt::TerminationSignals::received();
-    zp::trace("exit", signal ? -signal : status);
     // Most of ending is the system freeing the process's pages, about half a microsecond
     // each on one thread: a helper holds the address space past the end, so that they are
     // freed once the process has gone. Without one, the pictures' go first, on several.
-    if (const int holder = zp::qt::holdAddressSpaceAfterEnd()) zp::trace("holder", holder);
-    else zp::qt::releaseLargeBufferPages();
+    const int holder = zp::qt::holdAddressSpaceAfterEnd();
+    if (holder) zp::trace("holder", holder);
+    zp::trace("exit", signal ? -signal : status);
+    if (!holder) zp::qt::releaseLargeBufferPages();
     zp::qt::TerminationSignals::endByReceivedSignal();
     // The windows are gone from the screen and the pointer is back, so the process ends as
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),
