@@ -39,6 +39,9 @@ public:
 
     // Where it is and whether it is changing, for the session and the compositor.
     Rect bounds() const;
+    // The part of the bounds its picture has pixels for (all of them unless the picture
+    // keeps only the part it can show).
+    Rect drawnBounds() const;
     bool transitioning() const { return transitioning_; }
     // Whether its frames change while it transitions: without the memory for its effect's
     // map, the picture shows whole from the first frame to the end of the transition.
@@ -84,7 +87,7 @@ private:
     void framePresented() { onScreen_ = visible_; }
 
     void damageBounds() { if (sink_ && visible_) sink_->damage(bounds()); }
-    std::shared_ptr<const RevealMap> revealFor(int width, int height);
+    std::shared_ptr<const RevealMap> revealFor(int width, int height, const Rect& part);
 
     const EventClock* clock_ = nullptr;
     DamageSink* sink_ = nullptr;

@@ -22,6 +22,9 @@ namespace zp {
 // (ui/pictures/resample.h) scales; the budget is charged for the scaled picture.
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
                     const PictureBox& box = {});
+// Only the size of a picture file, as its header gives it: a picture of that size that
+// keeps no pixels (Image::partial, nothing kept), or the empty one as loadPicture says.
+Picture loadPictureSize(const PictureDecoder& decoder, const std::string& path);
 // The same with the platform's decoder and a budget of its own.
 Picture loadPicture(Platform& platform, const std::string& path);
 
@@ -46,6 +49,8 @@ public:
     // The file queued for `handle`, if it still waits, read next: a picture its step has
     // already asked for goes before those asked for earlier but wanted later.
     void hurry(int16_t handle);
+    // The file queued for `handle`, if it still waits, is read for its size alone.
+    void sizeOnly(int16_t handle);
     // While held, files are queued but the loading thread does not start: it would compete
     // with covering the screen for the processors and memory. release() starts it.
     void hold();

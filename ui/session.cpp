@@ -84,6 +84,7 @@ void Session::start() {
             s.holdLoads_ = false;
             if (s.pictureFolder_) s.pictureFolder_->start();
             if (!s.loader_) return;
+            s.readSizesOnly();
             trace("loading");
             s.loader_->release();
         }
@@ -98,6 +99,7 @@ void Session::start() {
     platform_.showSaverWindow(primary_.window->Caption, w, h, primary_.window->TopMost);
     primary_.shown = true;
     startOtherScreens();
+    keepOnlyVisible();
     afterEvent();
     // Covered: the first transition's copy can be made ready meanwhile.
     for (ScreenCycle* c : cycles()) c->compositor.prepareCopy();
@@ -165,6 +167,7 @@ bool Session::layOutAgain() {
     if (!makeFrame(primary_, w, h)) return false;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
+    prepareReveals(keepOnlyVisible());
     return true;
 }
 
@@ -181,13 +184,16 @@ void Session::takePictures() {
     bool folderFilled = false;
     for (auto& slots : folderSlots_) folderFilled |= slots->arrived();
     if (arrived.empty() && !folderFilled) return;
+    std::vector<int16_t> handles;
     for (auto& [handle, picture] : arrived) {
-        images_.fill(handle, std::move(picture));
+        // One read again for a new layout replaces the part kept for the old one.
+        if (reloading_.erase(handle)) images_.put(handle, std::move(picture));
+        else images_.fill(handle, std::move(picture));
         const Picture& p = images_.get(handle);
         trace("picture", handle, p->width, p->height);
+        handles.push_back(handle);
     }
     if (ended_ || !primary_.loaded || !primary_.shown) return;
-    prepareReveals(arrived);
     eventTime_ = platform_.now();
     for (ScreenCycle* c : cycles())
         if (c->loaded && c->shown) showArrived(*c);
@@ -197,6 +203,8 @@ void Session::takePictures() {
         raiseWindow(*c, EventKind::Resize);
         if (ended_) return;
     }
+    for (int16_t cut : keepOnlyVisible()) handles.push_back(cut);
+    prepareReveals(handles);
     afterEvent();
 }
 
@@ -227,18 +235,31 @@ void Session::hurryAwaited(ScreenCycle& c) {
 }
 
 // The maps a transition would build on its first frame are built ahead, on threads of
-// their own, while nothing moves: each control's effect at the size of each picture that
-// arrives, as long as those not yet asked for stay within three screen-sized maps. Once a
-// control asks for its map, those of its effect at other sizes go (see RevealCache::get).
-void Session::prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived) {
-    if (primary_.scaler) return;  // the controls take shrunk pictures
+// their own, while nothing moves: the effect of each control that shows a picture that
+// arrives (every control's, for a buffer whose use is not known) over the part of it kept,
+// as long as those not yet asked for stay within three screen-sized maps. Once a control
+// asks for its map, those of its effect at other sizes go (see RevealCache::get).
+void Session::prepareReveals(const std::vector<int16_t>& arrived) {
+    if (primary_.scaler || ended_) return;  // the controls take shrunk pictures
     const Image& frame = primary_.compositor.frame();
     const int64_t most = 3 * RevealCache::mapBytes(frame.width, frame.height);
-    for (const auto& [handle, ignored] : arrived) {
+    for (const int16_t handle : arrived) {
         const Picture& p = images_.get(handle);
-        if (!p || p->width == 0) continue;
-        for (ScreenCycle* c : cycles())
-            for (auto& l : c->window->layers()) reveals_.prepare(l.control.settings, p->width, p->height, most);
+        if (!p || p->width == 0 || p->keptPart().empty()) continue;
+        for (ScreenCycle* c : cycles()) {
+            if (!c->window) continue;
+            const auto buffers = c->window->buffers();
+            const auto uses = c->window->bufferUses();
+            bool unknown = false;
+            for (size_t i = 0; i < buffers.size(); ++i) {
+                if (buffers[i].control.ImageHandle() != handle) continue;
+                if (uses[i].shownBy) reveals_.prepare(uses[i].shownBy->settings, p->width, p->height, p->keptPart(), most);
+                unknown |= !uses[i].known();
+            }
+            if (unknown)
+                for (auto& l : c->window->layers())
+                    reveals_.prepare(l.control.settings, p->width, p->height, p->keptPart(), most);
+        }
     }
 }
 
@@ -422,10 +443,14 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     if (!platform_.loadsInBackground()) {
         const int16_t handle = images_.add(loadPicture(platform_.pictureDecoder(), path, *budget_));
         loadedFor_.emplace(path, handle);
+        if (handle) loadedFrom_[handle] = {path, {}};
         return handle;
     }
     const int16_t handle = loadInto(images_.reserve(), path, {});
-    if (handle) loadedFor_.emplace(path, handle);
+    if (handle) {
+        loadedFor_.emplace(path, handle);
+        loadedFrom_[handle] = {path, {}};
+    }
     return handle;
 }
 
@@ -454,7 +479,9 @@ PictureLoader::Finish fittedTo(const PictureSlot& slot) {
 }  // namespace
 
 int16_t Session::imkLoadFitted(const std::string& path, const PictureSlot& slot) {
-    return loadInto(images_.reserve(), path, fittedTo(slot));
+    const int16_t handle = loadInto(images_.reserve(), path, fittedTo(slot));
+    if (handle) loadedFrom_[handle] = {path, fittedTo(slot)};
+    return handle;
 }
 
 std::vector<int16_t> Session::OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) {

@@ -91,6 +91,7 @@ void Session::screenAdded(int screen) {
     if (!startCycle(other->cycle)) return;
     placeLateCycle(other->cycle);
     others_.push_back(std::move(other));
+    keepOnlyVisible();
     afterEvent();
     others_.back()->cycle.compositor.prepareCopy();
 }
@@ -203,6 +204,7 @@ void Session::screenResized(int screen) {
     platform_.frameWillChangeOn(screen);
     if (!makeFrame(*c, w, h)) return;
     platform_.screenWindowResized(screen, w, h);
+    prepareReveals(keepOnlyVisible());
     afterEvent();
     c->compositor.prepareCopy();
 }
