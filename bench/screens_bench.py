@@ -95,8 +95,12 @@ def frames():
         monitors(x, 3840, 2160, 2)
         for mode in ("primary", "each", "each-in-step"):
             with Saver(PROGRAM, pics, x.display, speed="2", args=["--screens", mode]) as s:
-                # Steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s; the other screen's 2 s later when staggered.
-                samples = sample_cpu([s.proc.pid, x.proc.pid], 23, lambda: s.proc.poll() is None)
+                # Steps 1, 3, 5 and 7 at 1, 9, 13 and 21 s; the other screen's 2 s later when
+                # staggered, its step 7 over by 24 s (28 s leave time for a slow start). Each
+                # run takes the same four transitions of each screen: a full-screen dissolve's
+                # frame costs five times a cell's, so a window that left out a cell would
+                # weigh the dissolves more.
+                samples = sample_cpu([s.proc.pid, x.proc.pid], 28, lambda: s.proc.poll() is None)
                 figures[mode] = frame_figures(s.trace(), samples)
     one = figures["primary"][0]
     stag, step = figures["each"], figures["each-in-step"]
