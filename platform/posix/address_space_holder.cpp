@@ -24,15 +24,18 @@ int holder(void*) {
     // Its descriptors are copies of the process's: all go but the one it watches, so that
     // nothing the process had open outlives it.
     const unsigned watched = static_cast<unsigned>(processFd);
-    if (watched > 0) ::syscall(SYS_close_range, 0u, watched - 1, 0);
-    ::syscall(SYS_close_range, watched + 1, ~0u, 0);
+    const bool ranged = (watched == 0 || ::syscall(SYS_close_range, 0u, watched - 1, 0) == 0) &&
+                        ::syscall(SYS_close_range, watched + 1, ~0u, 0) == 0;
+    if (!ranged)  // a system without close_range: one by one, as far as a process usually goes
+        for (unsigned fd = 0; fd < 65536; ++fd)
+            if (fd != watched) ::syscall(SYS_close, fd);
     // Not to be taken for a running copy of the program by its name.
     static const char name[16] = "z_palto:freeing";
     ::syscall(SYS_prctl, PR_SET_NAME, name, 0, 0, 0);
     // It ends once the whole process has, every thread: were it to end first, the last of
     // them would free the pages.
     pollfd gone{processFd, POLLIN, 0};
-    while (::syscall(SYS_poll, &gone, 1, -1) != 1) {
+    while (::syscall(SYS_ppoll, &gone, 1, nullptr, nullptr, 0) != 1) {
     }
     ::syscall(SYS_exit, 0);
     return 0;
