@@ -96,24 +96,28 @@ TEST(VisiblePart, PicturesLargerThanTheScreenKeepWhatTheirControlsShowAndFramesS
 TEST(VisiblePart, AScreenThatGrowsReadsThePicturesAgainForWhatItNowShows) {
     TempDir dir;
     writePictureSet(dir, 900, 700, 500, 400, "2\r\n", fixtures::Fill::EveryFormat);
-    for (const bool background : {false, true}) {
-        SCOPED_TRACE(background ? "loaded in the background" : "loaded at once");
-        HeadlessPlatform kept(on(dir, 320, 240, background), ProgramEvents());
-        HeadlessPlatform fresh(on(dir, 1280, 1024, background), wholePicturesProgram());
+    struct Case {
+        int64_t at;  // when the screen grows: nothing shown, two cells shown, cell 1 mid-transition
+        bool background;
+    };
+    const Case cases[] = {{12000, false}, {12000, true}, {22500, false}, {22500, true}, {13500, true}, {2500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.at << (c.background ? " ms, loaded in the background" : " ms"));
+        HeadlessPlatform kept(on(dir, 320, 240, c.background), ProgramEvents());
+        HeadlessPlatform fresh(on(dir, 1280, 1024, c.background), wholePicturesProgram());
         Session& s = kept.start();
         Session& want = fresh.start();
         kept.waitForPictures();
         fresh.waitForPictures();
-        kept.advanceTo(12000);
-        fresh.advanceTo(12000);
+        kept.advanceTo(c.at);
+        fresh.advanceTo(c.at);
         const size_t before = form1(s).PicBuf[1].Picture()->pixels.size();
         kept.resizeScreen(1280, 1024);
         kept.waitForPictures();
         EXPECT_GT(form1(s).PicBuf[1].Picture()->pixels.size(), before) << "the cell was not read again";
-        for (int64_t t : {int64_t{12000}, int64_t{13500}, int64_t{22500}, int64_t{46500}, int64_t{51000}}) {
+        for (int64_t t = c.at; t <= 52000; t += 250) {
             kept.advanceTo(t);
             fresh.advanceTo(t);
-            kept.waitForPictures();
             ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
         }
     }

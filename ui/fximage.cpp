@@ -73,6 +73,19 @@ void FXImageControl::arrived(zp::Picture p, int64_t endBy) {
     if (endBy >= 0) duration_ = static_cast<int>(std::clamp<int64_t>(endBy - start_, 0, duration_));
 }
 
+void FXImageControl::replacePicture(const zp::Picture& old, const zp::Picture& now) {
+    if (!old || !now || old == now || scaler_) return;
+    const Rect before = old->keptPart(), after = now->keptPart();
+    const bool more = intersect(before, after) != after;
+    if (picture_ == old) {
+        picture_ = now;
+        // A map over the part kept before covers a smaller part; a larger one needs its own.
+        if (reveal_ && intersect(reveal_->part, after) != after) reveal_ = revealFor(width_, height_, after);
+    }
+    if (base_ == old) base_ = now;
+    if (more) damageBounds();  // pixels there now that were not
+}
+
 void FXImageControl::finishTransition() {
     transitioning_ = false;
     base_.reset();

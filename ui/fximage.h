@@ -62,6 +62,10 @@ private:
     }
     void setDesignRect(float left, float top, float width, float height);
     void setScaler(PictureScaler* scaler) { scaler_ = scaler; }
+    // The same picture with another part of it kept (cut to what can be seen, or read again
+    // for more): where the control shows or draws over `old`, it takes `now` instead, its
+    // transition going on as it was.
+    void replacePicture(const zp::Picture& old, const zp::Picture& now);
     void finishTransition();
     // The picture given while it was still loading (its empty stand-in), else null.
     const zp::Picture& awaited() const { return awaited_; }

@@ -185,7 +185,7 @@ void Session::takePictures() {
     std::vector<int16_t> handles;
     for (auto& [handle, picture] : arrived) {
         // One read again for a new layout replaces the part kept for the old one.
-        if (reloading_.erase(handle)) images_.put(handle, std::move(picture));
+        if (reloading_.erase(handle)) replaceKept(handle, std::move(picture));
         else images_.fill(handle, std::move(picture));
         const Picture& p = images_.get(handle);
         trace("picture", handle, p->width, p->height);

@@ -179,6 +179,9 @@ private:
     // handles of those cut.
     std::vector<int16_t> keepOnlyVisible();
     void reloadPicture(int16_t handle, const LoadedFrom& from);
+    // A handle's picture replaced by the same picture with another part kept: the controls
+    // showing the old one take the new one.
+    void replaceKept(int16_t handle, Picture now);
     void readSizesOnly();
     void buildWindow(ScreenCycle& c);
     void readScreenMetrics(ScreenCycle& c);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/control_wiring.h"
 #include "ui/session.h"
 #include "ui/trace.h"
 
@@ -61,7 +62,7 @@ std::vector<int16_t> Session::keepOnlyVisible() {
         if (*need == kept || (need->empty() && kept.empty())) continue;
         if (within(*need, kept)) {
             try {
-                images_.put(handle, std::make_shared<const Image>(keptPartOf(*p, *need)));
+                replaceKept(handle, std::make_shared<const Image>(keptPartOf(*p, *need)));
                 changed.push_back(handle);
                 trace("kept", handle, need->w, need->h);
             } catch (const std::bad_alloc&) {
@@ -81,11 +82,21 @@ std::vector<int16_t> Session::keepOnlyVisible() {
 void Session::reloadPicture(int16_t handle, const LoadedFrom& from) {
     if (!platform_.loadsInBackground()) {
         const Picture p = loadPicture(platform_.pictureDecoder(), from.path, *budget_);
-        images_.put(handle, from.finish ? finishPicture(from.finish, p) : p);
         reloading_.erase(handle);
+        replaceKept(handle, from.finish ? finishPicture(from.finish, p) : p);
         return;
     }
     loadInto(handle, from.path, from.finish);
+}
+
+void Session::replaceKept(int16_t handle, Picture now) {
+    const Picture old = images_.get(handle);
+    images_.put(handle, std::move(now));
+    const Picture& kept = images_.get(handle);
+    if (kept == old) return;  // an empty picture is not put
+    for (ScreenCycle* c : cycles())
+        if (c->window)
+            for (auto& l : c->window->layers()) ControlWiring::replacePicture(l.control, old, kept);
 }
 
 // Pictures the window never shows are read for their size alone: their files wait in the
