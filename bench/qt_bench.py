@@ -374,6 +374,20 @@ def wait_gone(proc, timeout):
     return gone
 
 
+def helper_gone(pid):
+    """When the helper holding an ended process's address space has gone (it frees the
+    pages as it ends): now if it already has."""
+    try:
+        fd = os.pidfd_open(pid)
+    except ProcessLookupError:
+        return time.monotonic_ns()
+    try:
+        select.select([fd], [], [], 5)
+        return time.monotonic_ns()
+    finally:
+        os.close(fd)
+
+
 def exit_latency():
     for size, kind in (("1920x1080", "layout"), ("3840x2160", "full")):
         exit_run(size, kind)
@@ -391,7 +405,7 @@ def exit_run(size, kind):
             t0 = time.monotonic_ns()
             subprocess.run(["xdotool", "key", "space"], env=env, check=True)
             alone.append((time.monotonic_ns() - t0) / 1e6)
-        gone, ended, own, code = [], [], [], []
+        gone, ended, own, code, freed = [], [], [], [], []
         for i in range(20):
             with Saver(PROGRAM, pics, x.display, speed="2") as s:
                 s.wait_for("present", 1)
@@ -401,12 +415,15 @@ def exit_run(size, kind):
                 # xdotool lingers after the press (its key delay): the end is watched meanwhile.
                 press = subprocess.Popen(["xdotool", "key", "space"], env=env)
                 t1 = wait_gone(s.proc, 5)
-                press.wait()
                 if t1 is None:
+                    press.wait()
                     line("exit    z_palto did not end within 5 s of a key press")
                     continue
-                gone.append((t1 - t0) / 1e6)
                 trace = s.trace()
+                holder = [t for t in trace if t[1] == "holder"]
+                t2 = helper_gone(holder[0][2][0]) if holder else t1
+                press.wait()
+                gone.append((t1 - t0) / 1e6)
                 end = [t for t in trace if t[1] == "end"]
                 key = [t for t in trace if t[1] == "key"]
                 if end:
@@ -414,6 +431,7 @@ def exit_run(size, kind):
                 last = [t for t in trace if t[1] == "exit"]
                 if key:
                     own.append((t1 - key[0][0] * 1000) / 1e6)
+                    freed.append((t2 - key[0][0] * 1000) / 1e6)
                 if key and last:
                     code.append((last[0][0] - key[0][0]) / 1e3)
         line(f"exit    Qt/Xvfb {what} key press to process gone {statistics.median(gone):5.1f} ms (median of {len(gone)}, "
@@ -422,6 +440,8 @@ def exit_run(size, kind):
         line(f"exit    Qt/Xvfb {what} the program's own share, key delivered to process gone (its trace): median "
              f"{statistics.median(own):5.2f} ms, max {max(own):.2f} ms over {len(own)}  (goal <= 10 ms); of which key "
              f"to the exit call {statistics.median(code) if code else 0:.2f} ms, the rest the system ending the process")
+        line(f"exit    Qt/Xvfb {what} the address space freed (the helper holding it past the end gone): median "
+             f"{statistics.median(freed):5.2f} ms after the key, max {max(freed):.2f} ms")
 
 
 # ---- dialog --------------------------------------------------------------------------

@@ -87,24 +87,51 @@ def frame_figures(trace, samples):
     return cpu / max(frames, 1), cpu / max(moments, 1), rates
 
 
+ROUNDS = 3  # the three runs of one round follow each other; the ratios are each round's
+
+
 def frames():
-    """Two 3840 x 2160 monitors: the primary one's cycle alone, then a cycle on each."""
+    """Two 3840 x 2160 monitors: the primary one's cycle alone, then a cycle on each, staggered
+    and in step, one after the other, in rounds: on a shared machine the load moves within a
+    minute, so each round's ratio sets runs side by side, and the median of the rounds is
+    given with their spread."""
     pics = pictures("3840x2160")
-    figures = {}
+    rounds = []
     with Xvfb(7680, 2160) as x:
         monitors(x, 3840, 2160, 2)
-        for mode in ("primary", "each", "each-in-step"):
-            with Saver(PROGRAM, pics, x.display, speed="2", args=["--screens", mode]) as s:
-                # Steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s; the other screen's 2 s later when staggered.
-                samples = sample_cpu([s.proc.pid, x.proc.pid], 23, lambda: s.proc.poll() is None)
-                figures[mode] = frame_figures(s.trace(), samples)
-    one = figures["primary"][0]
-    stag, step = figures["each"], figures["each-in-step"]
-    line(f"screens Qt/Xvfb two 3840x2160  staggered: CPU per transition frame {stag[0]:.2f} ms  |  one screen "
-         f"{one:.2f} ms: ratio {stag[0] / one:.2f} (goal <= 1.1)")
-    line(f"screens Qt/Xvfb two 3840x2160  in step: CPU per frame of both {step[1]:.2f} ms  |  one screen {one:.2f} ms: "
-         f"ratio {step[1] / one:.2f} (goal <= 2.1); each transition on each screen at {step[2]} fps (goal >= 58; "
-         f"one screen alone {figures['primary'][2]})")
+        for _ in range(ROUNDS):
+            figures = {}
+            for mode in ("primary", "each", "each-in-step"):
+                with Saver(PROGRAM, pics, x.display, speed="2", args=["--screens", mode]) as s:
+                    # Steps 1, 3, 5 and 7 at 1, 9, 13 and 21 s; the other screen's 2 s later
+                    # when staggered, its step 7 over by 24 s (28 s leave time for a slow
+                    # start). Each run takes the same four transitions of each screen: a
+                    # full-screen dissolve's frame costs five times a cell's, so a window that
+                    # left out a cell would weigh the dissolves more.
+                    samples = sample_cpu([s.proc.pid, x.proc.pid], 28, lambda: s.proc.poll() is None)
+                    figures[mode] = frame_figures(s.trace(), samples)
+            rounds.append(figures)
+
+    def median(values):
+        return sorted(values)[len(values) // 2]
+
+    def spread(values):
+        return f"{min(values):.2f}-{max(values):.2f}"
+    one = [r["primary"][0] for r in rounds]
+    stag = [r["each"][0] / r["primary"][0] for r in rounds]
+    step = [r["each-in-step"][1] / r["primary"][0] for r in rounds]
+    middle = sorted(range(ROUNDS), key=lambda k: stag[k])[ROUNDS // 2]
+    line(f"screens Qt/Xvfb two 3840x2160  staggered: CPU per transition frame {rounds[middle]['each'][0]:.2f} ms  |  "
+         f"one screen {one[middle]:.2f} ms: ratio {median(stag):.2f}, median of {ROUNDS} rounds ({spread(stag)}) "
+         f"(goal <= 1.1)")
+    middle = sorted(range(ROUNDS), key=lambda k: step[k])[ROUNDS // 2]
+    rates = [rate for r in rounds for rate in r["each-in-step"][2]]
+    alone = [rate for r in rounds for rate in r["primary"][2]]
+    line(f"screens Qt/Xvfb two 3840x2160  in step: CPU per frame of both {rounds[middle]['each-in-step'][1]:.2f} ms  |  "
+         f"one screen {one[middle]:.2f} ms: ratio {median(step):.2f}, median of {ROUNDS} rounds ({spread(step)}) "
+         f"(goal <= 2.1); each transition on each screen at {min(rates)}-{max(rates)} fps over the rounds "
+         f"(goal >= 58; one screen alone {min(alone)}-{max(alone)})")
+    line(f"screens Qt/Xvfb load average at the end: {open('/proc/loadavg').read().split()[0]}")
 
 
 def idle():

@@ -15,6 +15,8 @@ const EventTable& ProgramEvents() {
         // Four seconds at every speed: from a picture's partner to the first cell, and from
         // the mask to the next cycle's first picture.
         t.PictureInterval = [](const Program&) { return int32_t{2 * PauseInterval}; };
+        // Every interval of the cycle is a whole number of pauses, at every speed.
+        t.TickGrid = [](const Program&) { return int32_t{PauseInterval}; };
         t.Handlers = {
             {"Form1", E::Load, [](Program& p, EventArgs&) { Form1_Load(p); }},
             {"Form1", E::Unload, [](Program& p, EventArgs& e) { Form1_Unload(p, e.Cancel); }},

@@ -33,9 +33,16 @@ WindowControlDescription transition(const char* name, int16_t index, DesignRect 
     return c;
 }
 
-WindowControlDescription buffer(const char* name, int16_t index, bool laysOut = false) {
+// A picture buffer and the control that shows its picture (none: its size alone is used).
+WindowControlDescription buffer(const char* name, int16_t index, bool laysOut, const char* shownBy, int16_t shownByIndex) {
     WindowControlDescription c{K::PictureBuffer, name, index};
     c.laysOut = laysOut;
+    if (shownBy) {
+        c.shownBy = shownBy;
+        c.shownByIndex = shownByIndex;
+    } else {
+        c.sizeOnly = true;
+    }
     return c;
 }
 
@@ -43,7 +50,8 @@ WindowControlDescription buffer(const char* name, int16_t index, bool laysOut = 
 
 // The window as designed: the timer stopped at 1000 ms, the picture surface over the whole
 // window, the six transition controls (the centre lowest, the mask on top), and the eight
-// picture buffers, of which pictures 0 and 1 give the layout its sizes.
+// picture buffers, of which pictures 0 and 1 give the layout its sizes. The centre shows
+// pictures 0 and 5, each cell its own, the mask the framing picture; picture 6 no control.
 const WindowDescription& Form1_Description() {
     static const WindowDescription d = [] {
         WindowDescription f{"Form1", "Form1", 8310, 6555, {}};
@@ -62,8 +70,11 @@ const WindowDescription& Form1_Description() {
             transition("FXImage", 3, {720, 2520, 3405, 2910}, 2, {}),
             transition("FXImage", 4, {1830, 2190, 3405, 2910}, 3, {}),
         };
-        for (int16_t n = 0; n < 7; ++n) f.controls.push_back(buffer("PicBuf", n, n <= 1));
-        f.controls.push_back(buffer("PicBuf_Mask", -1));
+        for (int16_t n = 0; n < 7; ++n) {
+            const int16_t shownBy = n == 5 ? 0 : n;
+            f.controls.push_back(buffer("PicBuf", n, n <= 1, n == 6 ? nullptr : "FXImage", shownBy));
+        }
+        f.controls.push_back(buffer("PicBuf_Mask", -1, false, "FXImage_Mask", -1));
         return f;
     }();
     return d;

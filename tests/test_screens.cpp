@@ -186,14 +186,15 @@ TEST(Screens, MonitorsComeAndGoWithoutRestartingTheOthers) {
     EXPECT_EQ(platform.screenWindows.at(3).width, 640);
     EXPECT_EQ(phaseOn(s, 3), 0);
     same(1150);
-    same(2150);
-    EXPECT_EQ(phaseOn(s, 3), 1) << "the new screen starts its cycle a second after it came";
     same(3100);  // the second screen's first transition
     ASSERT_EQ(transitioning(s), std::vector<int>{1});
+    EXPECT_EQ(phaseOn(s, 3), 0) << "the new screen's first tick is not between the others' ticks";
     platform.removeScreen(1);
     EXPECT_EQ(s.cycleScreens(), (std::vector<int>{0, 3}));
     EXPECT_EQ(platform.screensDone, std::vector<int>{1});
     same(3200);
+    same(4000);
+    EXPECT_EQ(phaseOn(s, 3), 1) << "the new screen starts its cycle between the others' ticks";
     same(30000);
     // The primary monitor goes: the others go on, and still end it all.
     const int16_t phase3 = phaseOn(s, 3);
@@ -203,6 +204,133 @@ TEST(Screens, MonitorsComeAndGoWithoutRestartingTheOthers) {
     EXPECT_GE(phaseOn(s, 3), phase3);
     EXPECT_FALSE(s.ended());
     s.keyDown(Session::On{3}, 'Q');
+    EXPECT_TRUE(s.ended());
+    EXPECT_EQ(platform.cursorCount, 0);
+}
+
+// Every tick of every cycle from now until `until`, by screen: when it came and the step it
+// took its cycle to.
+struct Tick {
+    int64_t at;
+    int16_t phase;
+    bool operator==(const Tick&) const = default;
+};
+std::map<int, std::vector<Tick>> ticksUntil(HeadlessPlatform& platform, Session& s, int64_t until) {
+    std::map<int, std::vector<Tick>> ticks;
+    std::map<int, int16_t> last;
+    for (int id : s.cycleScreens()) last[id] = phaseOn(s, id);
+    for (int64_t next = platform.pendingWake(); next >= 0 && next <= until; next = platform.pendingWake()) {
+        platform.advanceTo(next);
+        for (int id : s.cycleScreens())
+            if (const int16_t phase = phaseOn(s, id); !last.count(id) || last[id] != phase) {
+                ticks[id].push_back({next, phase});
+                last[id] = phase;
+            }
+    }
+    platform.advanceTo(until);
+    return ticks;
+}
+
+TEST(Screens, AMonitorThatComesLaterIsStaggeredAgainstTheOthers) {
+    TempDir dir;
+    writePictureSet(dir, 120, 80, 100, 60);
+    struct Case {
+        const char* speed;
+        std::vector<Monitor> others;  // at the start
+        int64_t addedAt;
+        int64_t apart;  // the least time between one of its ticks and one of the others'
+    };
+    const Case cases[] = {
+        {"1", {{1, 1024, 768, 15}}, 1100, 1000},  // during the first transition
+        {"0", {}, 25000, 1000},                   // beside the primary cycle alone
+        {"2", {{1, 640, 480, 15}, {2, 640, 480, 15}}, 7000, 333},  // three grids already
+        {"1", {{1, 640, 480, 15}}, 200000, 1000},  // long after the start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << ", " << c.others.size() + 1 << " screens, added at "
+                                        << c.addedAt);
+        HeadlessPlatform::Options o = monitors(dir, "each", c.others);
+        o.speedForThisRun = c.speed;
+        HeadlessPlatform platform(o, ProgramEvents());
+        Session& s = platform.start();
+        platform.advanceTo(c.addedAt);
+        platform.addScreen({9, 640, 480, 15});
+        const auto ticks = ticksUntil(platform, s, c.addedAt + 2 * 118000);
+        ASSERT_TRUE(ticks.count(9));
+        const std::vector<Tick>& mine = ticks.at(9);
+        EXPECT_EQ(mine.front().phase, 1);
+        EXPECT_GE(mine.front().at, c.addedAt + 1000);
+        EXPECT_LT(mine.front().at, c.addedAt + 1000 + 2000) << "started more than a step of the grid late";
+        EXPECT_GT(mine.size(), 20u);
+        int64_t closest = INT64_MAX;
+        for (const auto& [id, theirs] : ticks) {
+            if (id == 9) continue;
+            EXPECT_GT(theirs.size(), 20u) << "screen " << id << " stopped";
+            for (const Tick& a : mine)
+                for (const Tick& b : theirs) closest = std::min(closest, std::abs(a.at - b.at));
+        }
+        EXPECT_GE(closest, c.apart);
+    }
+}
+
+TEST(Screens, AMonitorThatComesInStepJoinsTheOthersNextCycle) {
+    TempDir dir;
+    writePictureSet(dir, 120, 80, 100, 60);
+    struct Case {
+        const char* speed;
+        int64_t addedAt;
+        int64_t joinsAt;  // the primary cycle's next first step
+    };
+    const Case cases[] = {
+        {"1", 20000, 69000},
+        {"2", 500, 1000},  // before any cycle began
+        {"0", 1000, 119000},  // at the very tick that began the others'
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << ", added at " << c.addedAt);
+        HeadlessPlatform::Options o = monitors(dir, "each-in-step", {{1, 800, 600, 15}});
+        o.speedForThisRun = c.speed;
+        HeadlessPlatform platform(o, ProgramEvents());
+        Session& s = platform.start();
+        platform.advanceTo(c.addedAt);
+        platform.addScreen({9, 800, 600, 15});
+        const int64_t until = c.joinsAt + 2 * 118000;
+        auto ticks = ticksUntil(platform, s, until);
+        ASSERT_TRUE(ticks.count(9));
+        EXPECT_EQ(ticks.at(9).front(), (Tick{c.joinsAt, 1})) << "joined at " << ticks.at(9).front().at;
+        std::erase_if(ticks.at(0), [&](const Tick& t) { return t.at < c.joinsAt; });
+        EXPECT_EQ(ticks.at(9), ticks.at(0));
+        EXPECT_EQ(ticks.at(1).back(), ticks.at(0).back());
+        EXPECT_TRUE(s.frameOn(9)->pixels == s.frame().pixels);
+    }
+}
+
+// The primary monitor gone, its cycle ends: no tick and no wake-up for it, the others go
+// on, and a monitor that comes when none is left gets a cycle of its own.
+TEST(Screens, ThePrimaryMonitorGoneEndsItsCycleButNotTheSaver) {
+    TempDir dir;
+    writePictureSet(dir, 120, 80, 100, 60);
+    HeadlessPlatform platform(monitors(dir, "each", {{1, 1024, 768, 15}}), ProgramEvents());
+    Session& s = platform.start();
+    platform.advanceTo(5000);
+    const int16_t primaryPhase = phaseOn(s, 0);
+    platform.removeScreen(0);
+    ASSERT_EQ(s.cycleScreens(), std::vector<int>{1});
+    const auto ticks = ticksUntil(platform, s, 80000);
+    EXPECT_EQ(form1(s).Phase, primaryPhase) << "the cycle of the monitor gone went on";
+    EXPECT_GT(ticks.at(1).size(), 10u);
+    platform.removeScreen(1);
+    EXPECT_TRUE(s.cycleScreens().empty());
+    EXPECT_EQ(platform.pendingWake(), -1) << "a cycle drawn nowhere still wakes the saver";
+    EXPECT_FALSE(s.ended());
+    EXPECT_EQ(platform.cursorCount, -1);
+    platform.advanceTo(200000);
+    platform.addScreen({5, 640, 480, 15});
+    ASSERT_EQ(s.cycleScreens(), std::vector<int>{5});
+    platform.advanceTo(201000);
+    EXPECT_EQ(phaseOn(s, 5), 1) << "the monitor that came has no cycle";
+    EXPECT_EQ(platform.cursorCalls, 1);
+    s.keyDown('Q');  // a key reaches the saver wherever its monitors are
     EXPECT_TRUE(s.ended());
     EXPECT_EQ(platform.cursorCount, 0);
 }

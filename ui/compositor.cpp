@@ -204,7 +204,7 @@ void Compositor::composeRect(std::span<const FXImageControl* const> layers, cons
         const FXImageControl* c = layers[i];
         if (!c->Visible()) continue;
         if (!c->transitioning()) {
-            found = c->Picture() && c->Picture()->width > 0 && covers(c->bounds(), r);
+            found = c->Picture() && c->Picture()->width > 0 && covers(c->drawnBounds(), r);
         } else if (Under* u = underOf(c); u && covers(u->box, r)) {
             // A copy is current: it was kept while nothing beneath was changing, and any
             // change there since (a picture, a move, a control shown or hidden, a transition

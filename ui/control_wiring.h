@@ -21,6 +21,7 @@ struct ControlWiring {
     static void setDesignRect(FXImageControl& c, float left, float top, float width, float height) {
         c.setDesignRect(left, top, width, height);
     }
+    static void replacePicture(FXImageControl& c, const Picture& old, const Picture& now) { c.replacePicture(old, now); }
     // Shown smaller than the screen: drawn at the scaler's scale, its pictures shrunk.
     static void setScaler(FXImageControl& c, PictureScaler* scaler) { c.setScaler(scaler); }
 };

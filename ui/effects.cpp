@@ -49,17 +49,18 @@ void diagonalTilesRows(const FxSettings& s, RevealMap& m, int y0, int y1) {
     const float slice = 1.0f / static_cast<float>(std::max<int>(1, s[11]));
     const int cols = (m.width + tile - 1) / tile, rows = (m.height + tile - 1) / tile;
     const int lastDiagonal = std::max(1, cols + rows - 2);
+    const int left = m.part.x, right = m.part.right();
     for (int y = y0; y < y1; ++y) {
         const int ty = y / tile;
         const float dy = std::fabs(y + 0.5f - (ty * tile + half));
-        uint8_t* out = m.rank.data() + static_cast<size_t>(y) * m.width;
-        for (int tx = 0, x0 = 0; x0 < m.width; ++tx, x0 += tile) {
+        uint8_t* out = m.rank.data() + static_cast<size_t>(y - m.part.y) * m.part.w;
+        for (int tx = left / tile, x0 = tx * tile; x0 < right; ++tx, x0 += tile) {
             const float tileStart = static_cast<float>(tx + ty) / lastDiagonal * (1.0f - slice);
-            const int x1 = std::min(m.width, x0 + tile);
-            for (int x = x0; x < x1; ++x) {
+            const int x1 = std::min(right, x0 + tile);
+            for (int x = std::max(left, x0); x < x1; ++x) {
                 const float dx = std::fabs(x + 0.5f - (tx * tile + half));
                 const float grow = std::max(dx, dy) / (half + soft);
-                out[x] = toRank(tileStart + grow * slice, m.ramp);
+                out[x - left] = toRank(tileStart + grow * slice, m.ramp);
             }
         }
     }
@@ -84,29 +85,28 @@ void centreDissolveRows(const FxSettings& s, RevealMap& m, int y0, int y1) {
     const float cx = m.width / 2.0f, cy = m.height / 2.0f;
     const float reach = std::max(1.0f, std::hypot(cx, cy));
     const float span = 1.0f - m.ramp;
+    const int left = m.part.x, right = m.part.right(), w = m.part.w;
     // One row at a time in straight loops of plain arithmetic, which the compiler runs
     // several pixels at a time; the results are those of toRank pixel by pixel.
-    std::vector<float> start(static_cast<size_t>(m.width));
+    std::vector<float> start(static_cast<size_t>(w));
     for (int y = y0; y < y1; ++y) {
         const float dy = y + 0.5f - cy;
         const auto gy = static_cast<uint32_t>(y / grain);
-        // x + 0.5 - cx is exact, so the right half of a row mirrors the left half.
-        const int half = (m.width + 1) / 2;
-        for (int x = 0; x < half; ++x) start[x] = hypotOf(static_cast<float>(x) + 0.5f - cx, dy) / reach;
-        for (int x = half; x < m.width; ++x) start[x] = start[m.width - 1 - x];
-        for (int gx = 0, x0 = 0; x0 < m.width; ++gx, x0 += grain) {
+        for (int x = left; x < right; ++x) start[x - left] = hypotOf(static_cast<float>(x) + 0.5f - cx, dy) / reach;
+        for (int gx = left / grain, x0 = gx * grain; x0 < right; ++gx, x0 += grain) {
             const float noise = grainNoise(static_cast<uint32_t>(gx), gy);
-            const int x1 = std::min(m.width, x0 + grain);
-            for (int x = x0; x < x1; ++x) start[x] = (weight * start[x] + (1.0f - weight) * noise) * (1.0f - m.ramp);
+            const int x1 = std::min(right, x0 + grain);
+            for (int x = std::max(left, x0); x < x1; ++x)
+                start[x - left] = (weight * start[x - left] + (1.0f - weight) * noise) * (1.0f - m.ramp);
         }
-        uint8_t* out = m.rank.data() + static_cast<size_t>(y) * m.width;
+        uint8_t* out = m.rank.data() + static_cast<size_t>(y - m.part.y) * w;
         if (span > 0) {
-            for (int x = 0; x < m.width; ++x) {
+            for (int x = 0; x < w; ++x) {
                 const float r = std::min(std::max(start[x] / span, 0.0f), 1.0f) * 255.0f;
                 out[x] = static_cast<uint8_t>(static_cast<int>(static_cast<double>(r) + 0.5));
             }
         } else {
-            std::fill_n(out, m.width, uint8_t{0});
+            std::fill_n(out, w, uint8_t{0});
         }
     }
 }
@@ -129,24 +129,26 @@ const EffectEntry& entryFor(int number) {
     return kEffects[0];
 }
 
-// The ranks of rows [y0, y1) and their blocks' lowest and highest; y0 starts a row of blocks.
+// The ranks of rows [y0, y1) of the part and their blocks' lowest and highest; y0 starts
+// the part or a row of blocks.
 void buildRows(const EffectEntry& e, const FxSettings& s, RevealMap& m, int y0, int y1) {
     e.rows(s, m, y0, y1);
     constexpr int bw = RevealMap::kBlockWidth, bh = RevealMap::kBlockHeight;
-    for (int by = y0; by < y1; by += bh) {
-        const size_t block = static_cast<size_t>(by / bh) * m.blockColumns;
-        for (int bx = 0; bx < m.blockColumns; ++bx) {
-            const int x0 = bx * bw, x1 = std::min(m.width, x0 + bw);
+    const int left = m.part.x, right = m.part.right();
+    for (int by = y0; by < y1; by = (by / bh + 1) * bh) {
+        const int rowsEnd = std::min(y1, (by / bh + 1) * bh);
+        for (int bx = m.firstBlockColumn; bx < m.firstBlockColumn + m.blockColumns; ++bx) {
+            const int x0 = std::max(left, bx * bw), x1 = std::min(right, bx * bw + bw);
             uint8_t low = 255, high = 0;
-            for (int y = by; y < std::min(y1, by + bh); ++y) {
-                const uint8_t* row = m.rank.data() + static_cast<size_t>(y) * m.width;
+            for (int y = by; y < rowsEnd; ++y) {
+                const uint8_t* row = m.rank.data() + static_cast<size_t>(y - m.part.y) * m.part.w;
                 for (int x = x0; x < x1; ++x) {
-                    low = std::min(low, row[x]);
-                    high = std::max(high, row[x]);
+                    low = std::min(low, row[x - left]);
+                    high = std::max(high, row[x - left]);
                 }
             }
-            m.blockLow[block + bx] = low;
-            m.blockHigh[block + bx] = high;
+            m.blockLow[m.blockAt(bx, by / bh)] = low;
+            m.blockHigh[m.blockAt(bx, by / bh)] = high;
         }
     }
 }
@@ -162,30 +164,41 @@ int transitionDurationMs(const FxSettings& s) {
 }
 
 RevealMap planReveal(const FxSettings& s, int width, int height, bool onHelpers) {
+    return planReveal(s, width, height, Rect{}, onHelpers);
+}
+
+RevealMap planReveal(const FxSettings& s, int width, int height, const Rect& part, bool onHelpers) {
     RevealMap m;
     m.width = std::max(0, width);
     m.height = std::max(0, height);
-    m.rank.resize(static_cast<size_t>(m.width) * m.height);
-    m.blockColumns = (m.width + RevealMap::kBlockWidth - 1) / RevealMap::kBlockWidth;
-    const size_t blocks = static_cast<size_t>(m.blockColumns) * ((m.height + RevealMap::kBlockHeight - 1) / RevealMap::kBlockHeight);
-    m.blockLow.resize(blocks);
-    m.blockHigh.resize(blocks);
+    const Rect whole{0, 0, m.width, m.height};
+    m.part = part.empty() ? whole : intersect(part, whole);
+    constexpr int bw = RevealMap::kBlockWidth, bh = RevealMap::kBlockHeight;
+    m.rank.resize(static_cast<size_t>(std::max(0, m.part.w)) * std::max(0, m.part.h));
+    int blockRows = 0;
+    if (!m.part.empty()) {
+        m.firstBlockColumn = m.part.x / bw;
+        m.firstBlockRow = m.part.y / bh;
+        m.blockColumns = (m.part.right() + bw - 1) / bw - m.firstBlockColumn;
+        blockRows = (m.part.bottom() + bh - 1) / bh - m.firstBlockRow;
+    }
+    m.blockLow.resize(static_cast<size_t>(m.blockColumns) * blockRows);
+    m.blockHigh.resize(m.blockLow.size());
     const EffectEntry& e = entryFor(s[5]);
     m.ramp = e.ramp(s);
     // A band that meets a failed allocation says so here; the map is then not made.
     std::atomic<bool> failed{false};
     // Bands of whole rows of blocks, side by side on the shared pool.
-    constexpr int bh = RevealMap::kBlockHeight;
-    const int blockRows = (m.height + bh - 1) / bh;
+    const auto rowOf = [&](int k) { return std::clamp((m.firstBlockRow + k) * bh, m.part.y, m.part.bottom()); };
     const auto band = [&](int first, int last) {
         try {
-            buildRows(e, s, m, first * bh, std::min(m.height, last * bh));
+            buildRows(e, s, m, rowOf(first), rowOf(last));
         } catch (const std::bad_alloc&) {
             failed = true;
         }
     };
     if (onHelpers)
-        shareOut(blockRows, static_cast<int64_t>(m.rank.size()), [&](int) { return int64_t{m.width} * bh; }, band);
+        shareOut(blockRows, static_cast<int64_t>(m.rank.size()), [&](int) { return int64_t{m.part.w} * bh; }, band);
     else
         band(0, blockRows);
     if (failed) throw std::bad_alloc();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ui/fx_settings.h"
+#include "ui/geometry.h"
 
 namespace zp {
 
@@ -10,19 +11,35 @@ namespace zp {
 // (first) to 255 (last) across the transition, and then takes `ramp` of the transition to
 // become fully visible. A pixel of rank r starts at progress r / 255 * (1 - ramp), so the
 // last one is complete exactly when the transition ends.
+//
+// A map may hold only the part of the picture its control can show (`part`, in the
+// picture's pixels; the whole picture by default): its ranks are those of the whole map
+// there, row after row of the part.
 struct RevealMap {
     int width = 0;
     int height = 0;
+    Rect part;
     float ramp = 1;
     std::vector<uint8_t> rank;
 
-    // The lowest and highest rank in each block of kBlockWidth x kBlockHeight pixels, row
-    // by row of blocks: a frame that moves only some ranks' coverage finds the blocks that
-    // change without reading their ranks.
+    // The lowest and highest rank in each block of kBlockWidth x kBlockHeight pixels of the
+    // picture that meets the part (over the pixels within the part), row by row of blocks
+    // from firstBlockRow and firstBlockColumn on: a frame that moves only some ranks'
+    // coverage finds the blocks that change without reading their ranks.
     static constexpr int kBlockWidth = 64;
     static constexpr int kBlockHeight = 16;
     int blockColumns = 0;
+    int firstBlockColumn = 0, firstBlockRow = 0;
     std::vector<uint8_t> blockLow, blockHigh;
+
+    // The rank of pixel (x, y) of the picture, within the part, and those right of it.
+    const uint8_t* rankAt(int x, int y) const {
+        return rank.data() + static_cast<size_t>(y - part.y) * part.w + (x - part.x);
+    }
+    // Block bx, by (counted over the whole picture), which meets the part.
+    size_t blockAt(int bx, int by) const {
+        return static_cast<size_t>(by - firstBlockRow) * blockColumns + (bx - firstBlockColumn);
+    }
 };
 
 // Length of a transition with these settings, from setting 7.
@@ -31,10 +48,12 @@ inline constexpr int kMinTransitionMs = 300;
 inline constexpr int kMaxTransitionMs = 1500;
 
 // Builds the reveal map of the effect that setting 5 names (unknown numbers draw as 35)
-// for a picture of this size. Adding an effect is writing its ramp and its rows and
-// listing them in effects.cpp. Throws std::bad_alloc when its memory cannot be had.
+// for a picture of this size, over `part` of it (clipped to the picture; the empty part:
+// all of it). Adding an effect is writing its ramp and its rows and listing them in
+// effects.cpp. Throws std::bad_alloc when its memory cannot be had.
 // Built in bands on the shared pool of helper threads, or on this thread alone.
 RevealMap planReveal(const FxSettings& settings, int width, int height, bool onHelpers = true);
+RevealMap planReveal(const FxSettings& settings, int width, int height, const Rect& part, bool onHelpers = true);
 
 // Whether two controls' settings make the same map at every size: the effect drawn and
 // the settings that shape it (6, 10 and 11; the length and the colours do not).

@@ -19,6 +19,13 @@ void FXImageControl::setDesignRect(float left, float top, float width, float hei
     height_ = static_cast<int>(height);
 }
 
+Rect FXImageControl::drawnBounds() const {
+    const Rect box = bounds();
+    if (!picture_ || !picture_->partial) return box;
+    const Rect kept = picture_->keptPart();
+    return intersect(box, {box.x + kept.x, box.y + kept.y, kept.w, kept.h});
+}
+
 Rect FXImageControl::bounds() const {
     if (scaler_) {
         const double s = scaler_->scale();
@@ -56,7 +63,7 @@ void FXImageControl::setPicture(zp::Picture p) {
     height_ = picture_ ? picture_->height : 0;
     start_ = clock_ ? clock_->eventTime() : 0;
     duration_ = transitionDurationMs(settings);
-    reveal_ = revealFor(width_, height_);
+    reveal_ = revealFor(width_, height_, picture_ ? picture_->keptPart() : Rect{});
     transitioning_ = true;
     damageBounds();
 }
@@ -66,20 +73,33 @@ void FXImageControl::arrived(zp::Picture p, int64_t endBy) {
     if (endBy >= 0) duration_ = static_cast<int>(std::clamp<int64_t>(endBy - start_, 0, duration_));
 }
 
+void FXImageControl::replacePicture(const zp::Picture& old, const zp::Picture& now) {
+    if (!old || !now || old == now || scaler_) return;
+    const Rect before = old->keptPart(), after = now->keptPart();
+    const bool more = intersect(before, after) != after;
+    if (picture_ == old) {
+        picture_ = now;
+        // A map over the part kept before covers a smaller part; a larger one needs its own.
+        if (reveal_ && intersect(reveal_->part, after) != after) reveal_ = revealFor(width_, height_, after);
+    }
+    if (base_ == old) base_ = now;
+    if (more) damageBounds();  // pixels there now that were not
+}
+
 void FXImageControl::finishTransition() {
     transitioning_ = false;
     base_.reset();
     damageBounds();
 }
 
-std::shared_ptr<const RevealMap> FXImageControl::revealFor(int width, int height) {
+std::shared_ptr<const RevealMap> FXImageControl::revealFor(int width, int height, const Rect& part) {
     for (const auto& m : reveals_)
-        if (m->width == width && m->height == height) return m;
+        if (m->width == width && m->height == height && m->part == part) return m;
     if (reveals_.size() >= 4) reveals_.erase(reveals_.begin());
     std::shared_ptr<const RevealMap> made;
     try {
-        made = sharedReveals_ ? sharedReveals_->get(settings, width, height)
-                              : std::make_shared<const RevealMap>(planReveal(settings, width, height));
+        made = sharedReveals_ ? sharedReveals_->get(settings, width, height, part)
+                              : std::make_shared<const RevealMap>(planReveal(settings, width, height, part));
         if (made) reveals_.push_back(made);
     } catch (const std::bad_alloc&) {
         made.reset();
@@ -89,37 +109,38 @@ std::shared_ptr<const RevealMap> FXImageControl::revealFor(int width, int height
 
 void FXImageControl::draw(Image& frame, const Rect& clip, int64_t t) const {
     const Rect box = bounds();
-    const Rect area = intersect(box, clip);
-    if (area.empty() || !picture_ || picture_->width == 0) return;
+    if (intersect(box, clip).empty() || !picture_ || picture_->width == 0) return;
     if (transitioning_) {
         drawBase(frame, clip);
         drawTransition(frame, clip, t, nullptr, {});
         return;
     }
+    const Rect area = intersect(drawnBounds(), clip);
     for (int y = area.y; y < area.bottom(); ++y)
         std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
-                    picture_->row(y - box.y) + (area.x - box.x), static_cast<size_t>(area.w) * sizeof(uint32_t));
+                    picture_->at(area.x - box.x, y - box.y), static_cast<size_t>(area.w) * sizeof(uint32_t));
 }
 
 void FXImageControl::drawBase(Image& frame, const Rect& clip) const {
     if (!transitioning_ || !base_ || base_->width == 0) return;
     const Rect box = bounds();
-    const Rect area = intersect(intersect(box, clip), {box.x, box.y, base_->width, base_->height});
+    const Rect kept = base_->keptPart();
+    const Rect area = intersect(intersect(box, clip), {box.x + kept.x, box.y + kept.y, kept.w, kept.h});
     for (int y = area.y; y < area.bottom(); ++y)
         std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
-                    base_->row(y - box.y) + (area.x - box.x), static_cast<size_t>(area.w) * sizeof(uint32_t));
+                    base_->at(area.x - box.x, y - box.y), static_cast<size_t>(area.w) * sizeof(uint32_t));
 }
 
 void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, const Image* under,
                                     const Rect& underBox) const {
     const Rect box = bounds();
-    const Rect area = intersect(intersect(box, clip), under ? underBox : box);
+    const Rect area = intersect(intersect(drawnBounds(), clip), under ? underBox : box);
     if (area.empty() || !picture_ || picture_->width == 0) return;
     if (!reveal_) {
         // No map: the picture shows whole at once, and stays so while the transition lasts.
         for (int y = area.y; y < area.bottom(); ++y)
             std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
-                        picture_->row(y - box.y) + (area.x - box.x), static_cast<size_t>(area.w) * sizeof(uint32_t));
+                        picture_->at(area.x - box.x, y - box.y), static_cast<size_t>(area.w) * sizeof(uint32_t));
         return;
     }
     uint8_t cover[256];
@@ -131,8 +152,7 @@ void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, c
             const int py = y - box.y, px = area.x - box.x;
             uint32_t* dst = frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x;
             const uint32_t* beneath = under ? under->row(y - underBox.y) + (area.x - underBox.x) : dst;
-            blendRow(dst, beneath, picture_->row(py) + px,
-                     reveal_->rank.data() + static_cast<size_t>(py) * reveal_->width + px, cover, split, area.w);
+            blendRow(dst, beneath, picture_->at(px, py), reveal_->rankAt(px, py), cover, split, area.w);
         }
     });
 }
@@ -149,7 +169,7 @@ void FXImageControl::coverage(int64_t t, uint8_t cover[256]) const {
 void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, const Rect& underBox,
                                    uint8_t shown[256], std::vector<Rect>& changed) const {
     const Rect box = bounds();
-    const Rect area = intersect(box, underBox);
+    const Rect area = intersect(drawnBounds(), underBox);
     if (area.empty() || !picture_ || picture_->width == 0 || !reveal_) return;
     uint8_t cover[256];
     coverage(t, cover);
@@ -176,9 +196,10 @@ void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, 
     std::vector<size_t> above, here;
     for (int by = my0 / bh; by * bh < my1; ++by) {
         const int y0 = std::max(my0, by * bh), y1 = std::min(my1, by * bh + bh);
-        const uint8_t* lows = m.blockLow.data() + static_cast<size_t>(by) * m.blockColumns;
-        const uint8_t* highs = m.blockHigh.data() + static_cast<size_t>(by) * m.blockColumns;
-        auto moves = [&](int bx) { return lows[bx] <= high && highs[bx] >= low; };
+        auto moves = [&](int bx) {
+            const size_t b = m.blockAt(bx, by);
+            return m.blockLow[b] <= high && m.blockHigh[b] >= low;
+        };
         here.clear();
         for (int bx = mx0 / bw; bx * bw < mx1;) {
             if (!moves(bx)) { ++bx; continue; }
@@ -207,8 +228,8 @@ void FXImageControl::redrawChanges(Image& frame, int64_t t, const Image& under, 
             const Run& run = runs[i];
             for (int y = run.y0; y < run.y1; ++y)
                 blendRow(frame.pixels.data() + static_cast<size_t>(box.y + y) * frame.width + box.x + run.x0,
-                         under.row(box.y + y - underBox.y) + (box.x + run.x0 - underBox.x), picture_->row(y) + run.x0,
-                         m.rank.data() + static_cast<size_t>(y) * m.width + run.x0, cover, split, run.x1 - run.x0);
+                         under.row(box.y + y - underBox.y) + (box.x + run.x0 - underBox.x), picture_->at(run.x0, y),
+                         m.rankAt(run.x0, y), cover, split, run.x1 - run.x0);
         }
     });
 }

@@ -39,6 +39,9 @@ public:
 
     // Where it is and whether it is changing, for the session and the compositor.
     Rect bounds() const;
+    // The part of the bounds its picture has pixels for (all of them unless the picture
+    // keeps only the part it can show).
+    Rect drawnBounds() const;
     bool transitioning() const { return transitioning_; }
     // Whether its frames change while it transitions: without the memory for its effect's
     // map, the picture shows whole from the first frame to the end of the transition.
@@ -59,6 +62,10 @@ private:
     }
     void setDesignRect(float left, float top, float width, float height);
     void setScaler(PictureScaler* scaler) { scaler_ = scaler; }
+    // The same picture with another part of it kept (cut to what can be seen, or read again
+    // for more): where the control shows or draws over `old`, it takes `now` instead, its
+    // transition going on as it was.
+    void replacePicture(const zp::Picture& old, const zp::Picture& now);
     void finishTransition();
     // The picture given while it was still loading (its empty stand-in), else null.
     const zp::Picture& awaited() const { return awaited_; }
@@ -84,7 +91,7 @@ private:
     void framePresented() { onScreen_ = visible_; }
 
     void damageBounds() { if (sink_ && visible_) sink_->damage(bounds()); }
-    std::shared_ptr<const RevealMap> revealFor(int width, int height);
+    std::shared_ptr<const RevealMap> revealFor(int width, int height, const Rect& part);
 
     const EventClock* clock_ = nullptr;
     DamageSink* sink_ = nullptr;

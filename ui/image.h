@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ui/geometry.h"
 #include "ui/large_buffers.h"
 
 namespace zp {
@@ -52,13 +53,31 @@ using Pixels = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
 
 // A decoded picture: opaque pixels 0xFFRRGGBB, row after row. Transparent source pixels are
 // flattened onto black when decoded, so drawing is a plain copy.
+//
+// A picture of which its control can show only a part on this screen keeps only that part
+// (`kept`, in the picture's own pixels; keptPart) while width and height stay the picture's
+// size: then `pixels` holds the part's rows, and at(x, y) reaches a pixel within it. A
+// picture kept for its size alone holds no pixels at all.
 struct Image {
     int width = 0;
     int height = 0;
     Pixels pixels;
+    bool partial = false;
+    Rect kept;  // when partial
 
+    Rect keptPart() const { return partial ? kept : Rect{0, 0, width, height}; }
+    // Row y of a whole picture (or frame).
     const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+    // The pixel (x, y) of the picture, which lies within keptPart(), and those right of it.
+    const uint32_t* at(int x, int y) const {
+        if (!partial) return pixels.data() + static_cast<size_t>(y) * width + x;
+        return pixels.data() + static_cast<size_t>(y - kept.y) * kept.w + (x - kept.x);
+    }
 };
+
+// Only the part `part` of a whole picture (clipped to it), as a partial one; the empty part
+// keeps its size alone. Throws std::bad_alloc when the memory cannot be had.
+Image keptPartOf(const Image& whole, const Rect& part);
 
 // What a picture buffer hands to a transition control: a shared, immutable reference.
 using Picture = std::shared_ptr<const Image>;

@@ -51,8 +51,8 @@ std::string whyUnopened(const std::string& path) {
 // The buffer that keeps a picture, allocated once the header has given the size.
 class KeptPicture final : public PictureSink {
 public:
-    KeptPicture(PictureBudget& budget, const std::string& path, const PictureBox& box)
-        : budget_(budget), path_(path), box_(box) {}
+    KeptPicture(PictureBudget& budget, const std::string& path, const PictureBox& box, bool sizeOnly = false)
+        : budget_(budget), path_(path), box_(box), sizeOnly_(sizeOnly) {}
     ~KeptPicture() { if (taken_) budget_.giveBack(taken_); }
     PictureBox box() const override { return box_; }
 
@@ -62,6 +62,13 @@ public:
         if (!withinPictureLimits(width, height)) {
             refusal_ = std::to_string(width) + " x " + std::to_string(height) +
                        " is beyond 16384 pixels a side or 32 megapixels";
+            return nullptr;
+        }
+        if (sizeOnly_) {
+            // The header is all that is read: the decoder stops here.
+            image_.width = width;
+            image_.height = height;
+            image_.partial = true;
             return nullptr;
         }
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -110,6 +117,16 @@ public:
         return p;
     }
 
+    // The picture's size alone, once the header has given it.
+    Picture size() const {
+        if (!sizeOnly_ || image_.width == 0) return nullptr;
+        Image sized;
+        sized.width = image_.width;
+        sized.height = image_.height;
+        sized.partial = true;
+        return std::make_shared<const Image>(std::move(sized));
+    }
+
     // Why the picture was refused, if it was ("" otherwise), and whether that was told.
     const std::string& refusal() const { return refusal_; }
     bool told() const { return told_; }
@@ -120,6 +137,7 @@ private:
     bool told_ = false;
     const std::string& path_;
     const PictureBox box_;
+    const bool sizeOnly_;
     Image image_;
     int64_t taken_ = 0;
     bool asked_ = false;
@@ -166,6 +184,25 @@ Picture loadPicture(const PictureDecoder& decoder, const std::string& path, Pict
     }
 }
 
+Picture loadPictureSize(const PictureDecoder& decoder, const std::string& path) {
+    try {
+        const std::unique_ptr<PictureFile> file = openPictureFile(path);
+        if (!file) {
+            tellLeftOut(path, whyUnopened(path));
+            return emptyPicture();
+        }
+        PictureBudget budget;
+        KeptPicture kept(budget, path, {}, true);
+        decoder(*file, kept);
+        if (Picture p = kept.size()) return p;
+        tellLeftOut(path, !kept.refusal().empty() ? kept.refusal() : whyUndecoded(*file));
+        return emptyPicture();
+    } catch (const std::exception&) {
+        tellLeftOut(path, "no memory to decode it");
+        return emptyPicture();
+    }
+}
+
 Picture loadPicture(Platform& platform, const std::string& path) {
     PictureBudget budget;
     return loadPicture(platform.pictureDecoder(), path, budget);
@@ -182,6 +219,8 @@ struct PictureLoader::Shared {
         int16_t handle = 0;
         std::string path;
         Finish finish;
+        bool sizeOnly = false;
+        bool counted = false;  // already counted by the budget (a picture read again)
     };
     std::deque<Job> queue;
     std::vector<std::pair<int16_t, Picture>> done;
@@ -211,11 +250,25 @@ void PictureLoader::load(int16_t handle, std::string path, Finish finish) {
     if (!shared_->running && !shared_->held) startThread();
 }
 
+void PictureLoader::reload(int16_t handle, std::string path, Finish finish) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    Shared::Job job{handle, std::move(path), std::move(finish)};
+    job.counted = true;
+    shared_->queue.push_back(std::move(job));
+    if (!shared_->running && !shared_->held) startThread();
+}
+
 void PictureLoader::hurry(int16_t handle) {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     auto& queue = shared_->queue;
     const auto job = std::find_if(queue.begin(), queue.end(), [&](const Shared::Job& j) { return j.handle == handle; });
     if (job != queue.end()) std::rotate(queue.begin(), job, job + 1);
+}
+
+void PictureLoader::sizeOnly(int16_t handle) {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    for (auto& job : shared_->queue)
+        if (job.handle == handle) job.sizeOnly = true;
 }
 
 void PictureLoader::hold() {
@@ -259,8 +312,10 @@ void PictureLoader::run(std::shared_ptr<Shared> shared) {
             job = std::move(shared->queue.front());
             shared->queue.pop_front();
         }
-        Picture p = loadPicture(shared->decoder, job.path, *shared->budget);
-        if (job.finish) p = finishPicture(job.finish, p);
+        PictureBudget uncounted;
+        Picture p = job.sizeOnly ? loadPictureSize(shared->decoder, job.path)
+                                 : loadPicture(shared->decoder, job.path, job.counted ? uncounted : *shared->budget);
+        if (job.finish && !job.sizeOnly) p = finishPicture(job.finish, p);
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {
             shared->running = false;

@@ -22,6 +22,9 @@ namespace zp {
 // (ui/pictures/resample.h) scales; the budget is charged for the scaled picture.
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
                     const PictureBox& box = {});
+// Only the size of a picture file, as its header gives it: a picture of that size that
+// keeps no pixels (Image::partial, nothing kept), or the empty one as loadPicture says.
+Picture loadPictureSize(const PictureDecoder& decoder, const std::string& path);
 // The same with the platform's decoder and a budget of its own.
 Picture loadPicture(Platform& platform, const std::string& path);
 
@@ -43,9 +46,14 @@ public:
     // the decoded one when given (on the loading thread).
     using Finish = std::function<Picture(const Picture&)>;
     void load(int16_t handle, std::string path, Finish finish = {});
+    // The same for a picture read again to replace one the budget already counts: it takes
+    // nothing more from the budget (only the limits hold).
+    void reload(int16_t handle, std::string path, Finish finish = {});
     // The file queued for `handle`, if it still waits, read next: a picture its step has
     // already asked for goes before those asked for earlier but wanted later.
     void hurry(int16_t handle);
+    // The file queued for `handle`, if it still waits, is read for its size alone.
+    void sizeOnly(int16_t handle);
     // While held, files are queued but the loading thread does not start: it would compete
     // with covering the screen for the processors and memory. release() starts it.
     void hold();

@@ -109,6 +109,9 @@ struct EventTable {
     // start that long over the number of screens apart, so their transitions come one at
     // a time.
     int32_t (*PictureInterval)(const Program&) = nullptr;
+    // Every tick of a cycle comes a whole number of these after its first one: a cycle
+    // that starts while others run has its ticks put between theirs.
+    int32_t (*TickGrid)(const Program&) = nullptr;
     std::vector<EventHandler> Handlers;
 
     // The saver window as designed, and the program's window made from it (its controls

@@ -6,16 +6,25 @@
 
 namespace zp {
 
-RevealCache::Entry* RevealCache::find(const FxSettings& settings, int width, int height) {
+namespace {
+// The part as the map holds it: clipped to the picture, all of it when empty.
+Rect partOf(int width, int height, const Rect& part) {
+    const Rect whole{0, 0, std::max(0, width), std::max(0, height)};
+    return part.empty() ? whole : intersect(part, whole);
+}
+}  // namespace
+
+RevealCache::Entry* RevealCache::find(const FxSettings& settings, int width, int height, const Rect& part) {
     std::erase_if(entries_, [](const Entry& e) { return !e.ahead && e.map.expired(); });
     for (Entry& e : entries_)
-        if (e.width == width && e.height == height && sameReveal(e.settings, settings)) return &e;
+        if (e.width == width && e.height == height && e.part == part && sameReveal(e.settings, settings)) return &e;
     return nullptr;
 }
 
-std::shared_ptr<const RevealMap> RevealCache::get(const FxSettings& settings, int width, int height) {
+std::shared_ptr<const RevealMap> RevealCache::get(const FxSettings& settings, int width, int height, const Rect& asked) {
     try {
-        Entry* e = find(settings, width, height);
+        const Rect part = partOf(width, height, asked);
+        Entry* e = find(settings, width, height, part);
         if (e && !e->ahead)
             if (auto m = e->map.lock()) return m;
         auto made = std::make_shared<Charged>();
@@ -30,17 +39,17 @@ std::shared_ptr<const RevealMap> RevealCache::get(const FxSettings& settings, in
             }
             e->aheadCharge.release();
         }
-        if (made->map.width != std::max(0, width) || made->map.height != std::max(0, height)) {
-            if (!made->charge.take(budget_, mapBytes(width, height))) return nullptr;
-            made->map = planReveal(settings, width, height);
+        if (made->map.width != std::max(0, width) || made->map.height != std::max(0, height) || made->map.part != part) {
+            if (!made->charge.take(budget_, mapBytes(part.w, part.h))) return nullptr;
+            made->map = planReveal(settings, width, height, part);
         }
         std::shared_ptr<const RevealMap> m(made, &made->map);
         if (e) e->map = m;
-        else entries_.push_back({settings, width, height, m, nullptr, {}});
+        else entries_.push_back({settings, width, height, part, m, nullptr, {}});
         // A control's pictures tend to share one size: the maps of this effect built ahead
-        // for other sizes go.
+        // for other sizes go (those for other parts of the same size are other controls').
         for (Entry& other : entries_)
-            if (other.ahead && sameReveal(other.settings, settings)) {
+            if (other.ahead && sameReveal(other.settings, settings) && (other.width != width || other.height != height)) {
                 other.ahead.reset();
                 other.aheadCharge.release();
             }
@@ -50,23 +59,24 @@ std::shared_ptr<const RevealMap> RevealCache::get(const FxSettings& settings, in
     }
 }
 
-void RevealCache::prepare(const FxSettings& settings, int width, int height, int64_t most) {
-    if (width <= 0 || height <= 0 || find(settings, width, height)) return;
+void RevealCache::prepare(const FxSettings& settings, int width, int height, const Rect& asked, int64_t most) {
+    const Rect part = partOf(width, height, asked);
+    if (width <= 0 || height <= 0 || part.empty() || find(settings, width, height, part)) return;
     int64_t ahead = 0;
     for (const Entry& e : entries_)
-        if (e.ahead) ahead += mapBytes(e.width, e.height);
-    const int64_t bytes = mapBytes(width, height);
+        if (e.ahead) ahead += mapBytes(e.part.w, e.part.h);
+    const int64_t bytes = mapBytes(part.w, part.h);
     if (ahead + bytes > most) return;
     try {
-        Entry e{settings, width, height, {}, std::make_shared<Ahead>(), {}};
+        Entry e{settings, width, height, part, {}, std::make_shared<Ahead>(), {}};
         if (!e.aheadCharge.take(budget_, bytes)) return;
         entries_.reserve(entries_.size() + 1);
         // On a thread of its own, alone: the shared pool stays free for the frames.
-        runInBackground([job = e.ahead, settings, width, height] {
+        runInBackground([job = e.ahead, settings, width, height, part] {
             RevealMap map;
             bool made = true;
             try {
-                map = planReveal(settings, width, height, false);
+                map = planReveal(settings, width, height, part, false);
             } catch (const std::bad_alloc&) {
                 made = false;
             }

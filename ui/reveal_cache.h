@@ -18,19 +18,23 @@ class RevealCache {
 public:
     void setBudget(PictureBudget* budget) { budget_ = budget; }
 
-    // The map, or null when its memory cannot be had (the transition then goes without
-    // its effect).
-    std::shared_ptr<const RevealMap> get(const FxSettings& settings, int width, int height);
+    // The map over `part` of a picture of this size (all of it when empty), or null when
+    // its memory cannot be had (the transition then goes without its effect).
+    std::shared_ptr<const RevealMap> get(const FxSettings& settings, int width, int height, const Rect& part = {});
 
-    // Starts building the map of this size ahead, unless it is made or being made, or the
-    // maps built ahead and not yet asked for would pass `most` bytes together.
-    void prepare(const FxSettings& settings, int width, int height, int64_t most);
+    // Starts building that map ahead, unless it is made or being made, or the maps built
+    // ahead and not yet asked for would pass `most` bytes together.
+    void prepare(const FxSettings& settings, int width, int height, const Rect& part, int64_t most);
+    void prepare(const FxSettings& settings, int width, int height, int64_t most) {
+        prepare(settings, width, height, Rect{}, most);
+    }
 
-    // What the map of a picture of this size takes.
+    // What the map over a part of this size takes (a part's blocks may reach one block
+    // further each way).
     static int64_t mapBytes(int width, int height) {
         const int64_t w = std::max(0, width), h = std::max(0, height);
-        const int64_t blocks = (w + RevealMap::kBlockWidth - 1) / RevealMap::kBlockWidth *
-                               ((h + RevealMap::kBlockHeight - 1) / RevealMap::kBlockHeight);
+        const int64_t blocks = (w + 2 * RevealMap::kBlockWidth - 1) / RevealMap::kBlockWidth *
+                               ((h + 2 * RevealMap::kBlockHeight - 1) / RevealMap::kBlockHeight);
         return w * h + 2 * blocks;
     }
 
@@ -48,11 +52,12 @@ private:
     struct Entry {
         FxSettings settings;
         int width, height;
+        Rect part;
         std::weak_ptr<const RevealMap> map;
         std::shared_ptr<Ahead> ahead;  // while built ahead and not yet asked for
         ScreenCharge aheadCharge;      // its share of the budget, taken here, not on its thread
     };
-    Entry* find(const FxSettings& settings, int width, int height);
+    Entry* find(const FxSettings& settings, int width, int height, const Rect& part);
 
     PictureBudget* budget_ = nullptr;
     std::vector<Entry> entries_;

@@ -33,9 +33,12 @@ struct ScreenCycle {
     Compositor compositor;
     std::vector<float> laidOutFor;  // sizes of the pictures that place controls, at the last layout
     bool loaded = false, shown = false;
-    // The primary cycle whose monitor went: it runs on, drawn nowhere, until a monitor
-    // comes to take it.
+    // The primary cycle whose monitor went: its cycle has ended, but its window stays and
+    // takes the input that lands on no other monitor's cycle.
     bool away = false;
+    // A cycle that came in step with others already running: it waits, covered, for
+    // their next cycle to begin and begins with it.
+    bool joining = false;
     std::optional<std::pair<float, float>> pointer;
     std::optional<ScreenHit> pointerSurface;
     // The pointer's display count as this cycle's handlers keep it (see Session::ShowCursor);

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <limits>
 #include <random>
-#include <system_error>
 
 #include "ui/background.h"
 #include "ui/control_wiring.h"
@@ -85,6 +83,7 @@ void Session::start() {
             s.holdLoads_ = false;
             if (s.pictureFolder_) s.pictureFolder_->start();
             if (!s.loader_) return;
+            s.readSizesOnly();
             trace("loading");
             s.loader_->release();
         }
@@ -99,6 +98,7 @@ void Session::start() {
     platform_.showSaverWindow(primary_.window->Caption, w, h, primary_.window->TopMost);
     primary_.shown = true;
     startOtherScreens();
+    keepOnlyVisible();
     afterEvent();
     // Covered: the first transition's copy can be made ready meanwhile.
     for (ScreenCycle* c : cycles()) c->compositor.prepareCopy();
@@ -166,6 +166,7 @@ bool Session::layOutAgain() {
     if (!makeFrame(primary_, w, h)) return false;
     platform_.saverWindowResized(w, h);
     trace("resized", w, h);
+    prepareReveals(keepOnlyVisible());
     return true;
 }
 
@@ -182,13 +183,16 @@ void Session::takePictures() {
     bool folderFilled = false;
     for (auto& slots : folderSlots_) folderFilled |= slots->arrived();
     if (arrived.empty() && !folderFilled) return;
+    std::vector<int16_t> handles;
     for (auto& [handle, picture] : arrived) {
-        images_.fill(handle, std::move(picture));
+        // One read again for a new layout replaces the part kept for the old one.
+        if (reloading_.erase(handle)) replaceKept(handle, std::move(picture));
+        else images_.fill(handle, std::move(picture));
         const Picture& p = images_.get(handle);
         trace("picture", handle, p->width, p->height);
+        handles.push_back(handle);
     }
     if (ended_ || !primary_.loaded || !primary_.shown) return;
-    prepareReveals(arrived);
     eventTime_ = platform_.now();
     for (ScreenCycle* c : cycles())
         if (c->loaded && c->shown) showArrived(*c);
@@ -198,6 +202,8 @@ void Session::takePictures() {
         raiseWindow(*c, EventKind::Resize);
         if (ended_) return;
     }
+    for (int16_t cut : keepOnlyVisible()) handles.push_back(cut);
+    prepareReveals(handles);
     afterEvent();
 }
 
@@ -228,18 +234,31 @@ void Session::hurryAwaited(ScreenCycle& c) {
 }
 
 // The maps a transition would build on its first frame are built ahead, on threads of
-// their own, while nothing moves: each control's effect at the size of each picture that
-// arrives, as long as those not yet asked for stay within three screen-sized maps. Once a
-// control asks for its map, those of its effect at other sizes go (see RevealCache::get).
-void Session::prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived) {
-    if (primary_.scaler) return;  // the controls take shrunk pictures
+// their own, while nothing moves: the effect of each control that shows a picture that
+// arrives (every control's, for a buffer whose use is not known) over the part of it kept,
+// as long as those not yet asked for stay within three screen-sized maps. Once a control
+// asks for its map, those of its effect at other sizes go (see RevealCache::get).
+void Session::prepareReveals(const std::vector<int16_t>& arrived) {
+    if (primary_.scaler || ended_) return;  // the controls take shrunk pictures
     const Image& frame = primary_.compositor.frame();
     const int64_t most = 3 * RevealCache::mapBytes(frame.width, frame.height);
-    for (const auto& [handle, ignored] : arrived) {
+    for (const int16_t handle : arrived) {
         const Picture& p = images_.get(handle);
-        if (!p || p->width == 0) continue;
-        for (ScreenCycle* c : cycles())
-            for (auto& l : c->window->layers()) reveals_.prepare(l.control.settings, p->width, p->height, most);
+        if (!p || p->width == 0 || p->keptPart().empty()) continue;
+        for (ScreenCycle* c : cycles()) {
+            if (!c->window) continue;
+            const auto buffers = c->window->buffers();
+            const auto uses = c->window->bufferUses();
+            bool unknown = false;
+            for (size_t i = 0; i < buffers.size(); ++i) {
+                if (buffers[i].control.ImageHandle() != handle) continue;
+                if (uses[i].shownBy) reveals_.prepare(uses[i].shownBy->settings, p->width, p->height, p->keptPart(), most);
+                unknown |= !uses[i].known();
+            }
+            if (unknown)
+                for (auto& l : c->window->layers())
+                    reveals_.prepare(l.control.settings, p->width, p->height, p->keptPart(), most);
+        }
     }
 }
 
@@ -278,7 +297,7 @@ void Session::deliverDue(int64_t now) {
         NamedControl<FXImageControl>* finishing = nullptr;
         NamedControl<Timer>* ticking = nullptr;
         for (ScreenCycle* c : cycles()) {
-            if (!c->loaded) continue;
+            if (!c->loaded || c->away) continue;
             const auto layers = c->window->layers();
             for (auto l = layers.rbegin(); l != layers.rend(); ++l)
                 if (l->control.transitioning() && l->control.transitionEnd() < due) {
@@ -288,7 +307,7 @@ void Session::deliverDue(int64_t now) {
                     where = c;
                 }
             for (auto& t : c->window->timers()) {
-                const auto tick = t.control.Enabled() ? t.control.due() : std::nullopt;
+                const auto tick = t.control.Enabled() && !c->joining ? t.control.due() : std::nullopt;
                 if (tick && *tick < due) { due = *tick; finishing = nullptr; ticking = &t; where = c; }
             }
         }
@@ -310,30 +329,28 @@ void Session::deliverDue(int64_t now) {
             const int step = events_.TickStep ? events_.TickStep(*where->program) : 0;
             if (primary) trace("tick", step, due, now);
             else trace("tick-on", where->screen, step, due);
+            if (step == 1) joinCycles(eventTime_);
             raise(*where->program, ticking->name, EventKind::Timer, EventArgs{.Index = ticking->index});
             hurryAwaited(*where);
         }
     }
 }
 
-// Screens with something to draw compose side by side, each but the first on a thread of
-// its own (their frames, controls and copies are their own); presenting, and the reports
-// a frame leads to, stay on this thread.
+// Screens with something to draw compose side by side, each but the first on a thread
+// kept for it (their frames, controls and copies are their own); presenting, and the
+// reports a frame leads to, stay on this thread.
 void Session::render(int64_t t) {
     std::vector<ScreenCycle*> due;
     for (ScreenCycle* c : cycles())
         if (frameDue(*c)) due.push_back(c);
     std::vector<std::vector<Rect>> rects(due.size());
-    std::vector<std::future<void>> others;
-    for (size_t k = 1; k < due.size(); ++k) {
-        try {
-            others.push_back(inBackground([&, k] { rects[k] = compose(*due[k], t); }));
-        } catch (const std::system_error&) {
-            rects[k] = compose(*due[k], t);  // no thread to spare: this one does it
-        }
+    if (due.size() == 1) {
+        rects[0] = compose(*due[0], t);
+    } else if (due.size() > 1) {
+        std::vector<std::function<void()>> jobs;
+        for (size_t k = 0; k < due.size(); ++k) jobs.emplace_back([&, k] { rects[k] = compose(*due[k], t); });
+        sideThreads_.runAll(jobs);
     }
-    if (!due.empty()) rects[0] = compose(*due[0], t);
-    for (auto& f : others) f.get();
     for (size_t k = 0; k < due.size(); ++k) presentFrame(*due[k], rects[k], t);
 }
 
@@ -380,14 +397,14 @@ void Session::schedule(int64_t now) {
     int64_t next = std::numeric_limits<int64_t>::max();
     bool animating = false;
     for (ScreenCycle* c : cycles()) {
-        if (ended_ || !c->loaded) continue;
+        if (ended_ || !c->loaded || c->away) continue;
         for (const auto& l : c->window->layers()) {
             if (!l.control.transitioning()) continue;
             next = std::min(next, l.control.transitionEnd());
-            animating |= l.control.Visible() && l.control.blending() && !c->away;
+            animating |= l.control.Visible() && l.control.blending();
         }
         for (auto& t : c->window->timers())
-            if (t.control.Enabled() && t.control.due()) next = std::min(next, *t.control.due());
+            if (t.control.Enabled() && t.control.due() && !c->joining) next = std::min(next, *t.control.due());
     }
     const int frame = platform_.frameInterval();
     if (animating && frame > 0) next = std::min(next, now + frame);
@@ -422,10 +439,14 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     if (!platform_.loadsInBackground()) {
         const int16_t handle = images_.add(loadPicture(platform_.pictureDecoder(), path, *budget_));
         loadedFor_.emplace(path, handle);
+        if (handle) loadedFrom_[handle] = {path, {}};
         return handle;
     }
     const int16_t handle = loadInto(images_.reserve(), path, {});
-    if (handle) loadedFor_.emplace(path, handle);
+    if (handle) {
+        loadedFor_.emplace(path, handle);
+        loadedFrom_[handle] = {path, {}};
+    }
     return handle;
 }
 
@@ -454,7 +475,9 @@ PictureLoader::Finish fittedTo(const PictureSlot& slot) {
 }  // namespace
 
 int16_t Session::imkLoadFitted(const std::string& path, const PictureSlot& slot) {
-    return loadInto(images_.reserve(), path, fittedTo(slot));
+    const int16_t handle = loadInto(images_.reserve(), path, fittedTo(slot));
+    if (handle) loadedFrom_[handle] = {path, fittedTo(slot)};
+    return handle;
 }
 
 std::vector<int16_t> Session::OpenPictureFolder(const std::string& folder, const std::vector<PictureSlot>& slots) {

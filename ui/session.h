@@ -6,6 +6,7 @@
 #include <memory>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "ui/compositor.h"
@@ -17,6 +18,7 @@
 #include "ui/program.h"
 #include "ui/reveal_cache.h"
 #include "ui/screen_cycle.h"
+#include "ui/side_threads.h"
 #include "ui/window.h"
 
 namespace zp {
@@ -163,7 +165,24 @@ private:
     Target targetOf(const ScreenCycle& c, const NamedControl<FXImageControl>* hit) const;
 
     bool makeFrame(ScreenCycle& c, int width, int height);
-    void prepareReveals(const std::vector<std::pair<int16_t, Picture>>& arrived);
+    void prepareReveals(const std::vector<int16_t>& arrived);
+    // Only what can be seen (ui/session_visible.cpp). Where a picture came from, so that it
+    // can be read again when a new layout shows more of it than was kept.
+    struct LoadedFrom {
+        std::string path;
+        std::function<Picture(const Picture&)> finish;
+    };
+    // The part of the picture of `handle` that the controls showing it can show, over
+    // every screen's cycle (empty: none shows it); nothing when that is not known yet.
+    std::optional<Rect> neededPart(int16_t handle, const Image& p);
+    // Each picture cut to what can be seen, or read again where more can now be seen; the
+    // handles of those cut.
+    std::vector<int16_t> keepOnlyVisible();
+    void reloadPicture(int16_t handle, const LoadedFrom& from);
+    // A handle's picture replaced by the same picture with another part kept: the controls
+    // showing the old one take the new one.
+    void replaceKept(int16_t handle, Picture now);
+    void readSizesOnly();
     void buildWindow(ScreenCycle& c);
     void readScreenMetrics(ScreenCycle& c);
     std::pair<int, int> saverWindowSize(const ScreenCycle& c) const;
@@ -180,6 +199,10 @@ private:
     void startOtherScreens();
     bool layOutAgain();  // the primary window, for the metrics the platform gives now
     bool startCycle(ScreenCycle& c);
+    std::vector<ScreenCycle*> runningBeside(const ScreenCycle& c);
+    void placeLateCycle(ScreenCycle& c);
+    void joinCycles(int64_t at);
+    void nothingToJoin();
     void laidOutAgain(ScreenCycle& c);
     int16_t showCursorFor(ScreenCycle& c, bool show);
     std::optional<int> jointCursorCount();
@@ -221,8 +244,11 @@ private:
     ScreenCycle primary_;
     std::vector<std::unique_ptr<OtherScreen>> others_;  // the other monitors' cycles
     std::map<std::string, int16_t> loadedFor_;          // pictures the other cycles share, by path
+    std::map<int16_t, LoadedFrom> loadedFrom_;          // the files of the pictures imkLoad made
+    std::set<int16_t> reloading_;                       // those being read again
     std::unique_ptr<Dialog> dialog_;
     RevealCache reveals_;                    // shared by every screen's controls
+    SideThreads sideThreads_;                // other screens' frames composed beside the first
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;
 

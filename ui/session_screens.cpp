@@ -89,34 +89,101 @@ void Session::screenAdded(int screen) {
     if (cycleOn(screen)) return;
     auto other = std::make_unique<OtherScreen>(*this, screen);
     if (!startCycle(other->cycle)) return;
+    placeLateCycle(other->cycle);
     others_.push_back(std::move(other));
+    keepOnlyVisible();
     afterEvent();
     others_.back()->cycle.compositor.prepareCopy();
 }
 
-// A cycle that ends with its monitor leaves the pointer's count as the others keep it. The
-// primary cycle goes on, drawn nowhere: the session and the program's own window stay.
+// The cycles that still run, but for `c`.
+std::vector<ScreenCycle*> Session::runningBeside(const ScreenCycle& c) {
+    std::vector<ScreenCycle*> running;
+    for (ScreenCycle* o : cycles())
+        if (o != &c && o->loaded && !o->away && !o->joining) running.push_back(o);
+    return running;
+}
+
+// A cycle that starts while others run. Staggered: every tick of a cycle comes on a grid
+// set by its first one, so its first tick is moved (by less than one step of the grid) to
+// the middle of the widest gap the others' grids leave, and none of its transitions comes
+// at the moment one of theirs does. In step: it waits for their next cycle to begin.
+void Session::placeLateCycle(ScreenCycle& c) {
+    const std::vector<ScreenCycle*> running = runningBeside(c);
+    if (running.empty()) return;
+    if (primary_.window->Screens == ScreenCycles::InStep) {
+        c.joining = true;
+        return;
+    }
+    const int64_t grid = events_.TickGrid ? events_.TickGrid(*this) : 0;
+    const auto timers = c.window->timers();
+    if (grid <= 0 || timers.empty() || !timers[0].control.due()) return;
+    auto onGrid = [grid](int64_t t) { return ((t % grid) + grid) % grid; };
+    std::vector<int64_t> taken;
+    for (ScreenCycle* o : running)
+        for (auto& t : o->window->timers())
+            if (t.control.Enabled() && t.control.due()) taken.push_back(onGrid(*t.control.due()));
+    if (taken.empty()) return;
+    std::sort(taken.begin(), taken.end());
+    int64_t widest = -1, middle = 0;
+    for (size_t k = 0; k < taken.size(); ++k) {
+        const int64_t next = k + 1 < taken.size() ? taken[k + 1] : taken[0] + grid;
+        if (next - taken[k] > widest) {
+            widest = next - taken[k];
+            middle = onGrid(taken[k] + widest / 2);
+        }
+    }
+    const int64_t shift = onGrid(middle - onGrid(*timers[0].control.due()));
+    for (auto& t : timers)
+        if (const auto due = t.control.due()) ControlWiring::startAt(t.control, *due + shift);
+}
+
+// A cycle in step that waits begins with the first tick of another's cycle, at its moment.
+void Session::joinCycles(int64_t at) {
+    for (ScreenCycle* c : cycles()) {
+        if (!c->joining) continue;
+        c->joining = false;
+        for (auto& t : c->window->timers()) ControlWiring::startAt(t.control, at);
+    }
+}
+
+// Those waiting to join others' cycles begin now when none is left to join.
+void Session::nothingToJoin() {
+    const auto all = cycles();
+    if (std::none_of(all.begin(), all.end(), [](const ScreenCycle* c) { return c->loaded && !c->away && !c->joining; }))
+        joinCycles(platform_.now());
+}
+
+// A cycle ends with its monitor, and leaves the pointer's count as the others keep it.
+// The primary one's window stays, its timers stopped, for the input that lands on no
+// other cycle (a key, a movement): the saver ends as it always does, and a monitor that
+// comes later gets a cycle of its own.
 void Session::screenRemoved(int screen) {
     const Turn turn(*this, [=, this] { screenRemoved(screen); });
     if (!turn) return;
     if (ended_) return;
+    const std::optional<int> before = jointCursorCount();
+    int ignored = 0;
     if (screen == primary_.screen && !primary_.away) {
         if (!primary_.shown) return;
         primary_.away = true;
+        primary_.joining = false;
         primary_.pointer.reset();
+        primary_.cursorCounted = false;
+        followCursor(before, ignored);
         trace("screen-gone", screen);
+        nothingToJoin();
         afterEvent();
         return;
     }
     const auto it = std::find_if(others_.begin(), others_.end(), [&](const auto& o) { return o->cycle.screen == screen; });
     if (it == others_.end()) return;
-    const std::optional<int> before = jointCursorCount();
     (*it)->cycle.cursorCounted = false;
-    int ignored = 0;
     followCursor(before, ignored);
     others_.erase(it);
     platform_.screenWindowDone(screen);
     trace("screen-gone", screen);
+    nothingToJoin();
     afterEvent();
 }
 
@@ -137,6 +204,7 @@ void Session::screenResized(int screen) {
     platform_.frameWillChangeOn(screen);
     if (!makeFrame(*c, w, h)) return;
     platform_.screenWindowResized(screen, w, h);
+    prepareReveals(keepOnlyVisible());
     afterEvent();
     c->compositor.prepareCopy();
 }

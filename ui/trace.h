@@ -24,6 +24,8 @@ namespace zp {
 //                               <id> <index> <due> and present-on <id> <pixels> <now> are that
 //                               cycle's tick, done and present; screen-gone <id> when it ends
 //   picture <handle> <w> <h>    a picture loaded in the background has arrived
+//   kept <handle> <w> <h>       a picture cut to the part w x h its controls can show
+//   reload <handle>             a picture read again: the layout shows more than was kept
 //   cycle <holder> <pictures>   a picture folder's cycle goes into a screen's slots (holder
 //                               0: the primary screen); `pictures` of them from the folder
 //   prepared <holder> <pictures>  the next cycle is ready, waiting for its turn
@@ -35,6 +37,8 @@ namespace zp {
 //   closing <now>               the window system asked the saver window to close
 //   end <now>                   the program ends
 //   exit <status>               the process is about to end (-N: by signal N), its clean-up done
+//   holder <pid>                the helper that holds the address space past the end, to
+//                               free it once the process has gone
 //   fine-timer <0|1> <now>      Windows: the 1 ms system timer released or held
 //   memcpy <bytes> <wall ns> <cpu ns>  with ZP_TRACE_COPY=1 as well: after each frame, a
 //                               plain copy of the bytes it changed, timed, as the baseline

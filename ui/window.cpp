@@ -7,7 +7,7 @@
 namespace zp {
 
 Window::Window(const WindowDescription& d) : Caption(d.caption), Width(d.width), Height(d.height), name_(d.name) {
-    std::vector<const WindowControlDescription*> layered;
+    std::vector<const WindowControlDescription*> layered, buffered;
     for (const WindowControlDescription& c : d.controls) {
         switch (c.kind) {
             case WindowControlKind::Timer:
@@ -22,6 +22,7 @@ Window::Window(const WindowDescription& d) : Caption(d.caption), Width(d.width),
             case WindowControlKind::PictureBuffer:
                 if (c.laysOut) layoutBuffers_.push_back(buffers_.size());
                 buffers_.push_back({c.name, c.index, PicBufControl{}});
+                buffered.push_back(&c);
                 break;
         }
     }
@@ -36,6 +37,13 @@ Window::Window(const WindowDescription& d) : Caption(d.caption), Width(d.width),
         added.control.settings = c->settings;
     }
     for (const auto& c : layers_) drawOrder_.push_back(&c.control);
+    for (const WindowControlDescription* b : buffered) {
+        BufferUse use{nullptr, b->sizeOnly, b->laysOut};
+        for (const auto& l : layers_)
+            if (!b->sizeOnly && !b->shownBy.empty() && l.name == b->shownBy && l.index == b->shownByIndex)
+                use.shownBy = &l.control;
+        uses_.push_back(use);
+    }
 }
 
 std::vector<float> Window::layoutSizes() const {

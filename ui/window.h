@@ -34,6 +34,20 @@ struct WindowControlDescription {
     FxSettings settings{};  // a transition control's stored settings
     int layer = 0;          // a transition control's place in the stacking order: higher lies over lower
     bool laysOut = false;   // a picture buffer whose picture's size places the controls
+    // A picture buffer's use: the transition control that shows its picture (by name and
+    // element), so that only what that control can show on the screen is kept of it; or
+    // its size alone, for a picture no control shows. Neither: the picture is kept whole.
+    std::string shownBy = {};
+    int16_t shownByIndex = -1;
+    bool sizeOnly = false;
+};
+
+// What a window's picture buffer is for (see WindowControlDescription::shownBy).
+struct BufferUse {
+    const FXImageControl* shownBy = nullptr;
+    bool sizeOnly = false;
+    bool laysOut = false;
+    bool known() const { return shownBy || sizeOnly; }
 };
 
 struct WindowDescription {
@@ -118,6 +132,8 @@ public:
     std::span<NamedControl<Timer>> timers() { return timers_; }
     std::span<NamedControl<PicBufControl>> buffers() { return buffers_; }
     std::span<const NamedControl<PicBufControl>> buffers() const { return buffers_; }
+    // Each buffer's use, in the order of buffers().
+    std::span<const BufferUse> bufferUses() const { return uses_; }
     // The transition controls from the bottom of the stacking order up, and the same as
     // the compositor takes them.
     std::span<NamedControl<FXImageControl>> layers() { return layers_; }
@@ -146,6 +162,7 @@ private:
     std::vector<NamedControl<PicBufControl>> buffers_;
     std::vector<const FXImageControl*> drawOrder_;
     std::vector<size_t> layoutBuffers_;  // positions in buffers_
+    std::vector<BufferUse> uses_;       // by position in buffers_
 };
 
 }  // namespace zp

@@ -22,7 +22,10 @@ void releaseLargeBufferPages(unsigned threads) {
         for (const auto& [p, bytes] : buffers) {
             const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
             const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-            if (end > begin) ranges.emplace_back(reinterpret_cast<char*>(begin), end - begin);
+            // In pieces, so that the threads' shares come out about even.
+            constexpr uintptr_t kPiece = uintptr_t{4} << 20;
+            for (uintptr_t at = begin; at < end; at += kPiece)
+                ranges.emplace_back(reinterpret_cast<char*>(at), std::min(kPiece, end - at));
         }
         // Giving pages back holds the address space only for reading, so threads do it side
         // by side; each takes every threads-th buffer.

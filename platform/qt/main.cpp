@@ -15,6 +15,7 @@
 #include "platform/posix/add_to_xscreensaver.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/posix/process_info.h"
+#include "platform/posix/address_space_holder.h"
 #include "platform/posix/page_release.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/qt/command_line.h"
@@ -151,10 +152,13 @@ int main(int argc, char** argv) {
     // The windows are gone and the pointer is back. A termination signal now ends the
     // process by that very signal, as the sender expects.
     const int signal = zp::qt::TerminationSignals::received();
+    // Most of ending is the system freeing the process's pages, about half a microsecond
+    // each on one thread: a helper holds the address space past the end, so that they are
+    // freed once the process has gone. Without one, the pictures' go first, on several.
+    const int holder = zp::qt::holdAddressSpaceAfterEnd();
+    if (holder) zp::trace("holder", holder);
     zp::trace("exit", signal ? -signal : status);
-    // Most of ending is the system freeing the process's pages on one thread; the pictures'
-    // go first, on several.
-    zp::qt::releaseLargeBufferPages();
+    if (!holder) zp::qt::releaseLargeBufferPages();
     zp::qt::TerminationSignals::endByReceivedSignal();
     // The windows are gone from the screen and the pointer is back, so the process ends as
     // it stands: without waiting for a picture still loading (a hung file, a slow decoder),

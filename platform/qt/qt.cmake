@@ -17,6 +17,7 @@ add_executable(z_palto
   platform/posix/termination_signals.cpp
   platform/posix/descriptor_limit.cpp
   platform/posix/page_release.cpp
+  platform/posix/address_space_holder.cpp
   platform/posix/xscreensaver_programs.cpp
   platform/posix/add_to_xscreensaver.cpp
   platform/x11/raw_input.cpp

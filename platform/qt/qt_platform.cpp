@@ -296,7 +296,7 @@ void QtPlatform::coverScreen(QScreen* screen) {
     const QPoint toPrimary = g.topLeft() - (primary ? primary->geometry().topLeft() : QPoint());
     auto cover = std::make_unique<SaverWindow>(saverInput(), toPrimary, caption_);
     cover->cover(g, stayOnTop_, false);
-    if (saver_) saver_->raise();
+    if (saver_ && !primaryGone_) saver_->raise();
     covers_[screen] = std::move(cover);
 }
 

@@ -134,6 +134,7 @@ private:
     QPoint saverOrigin_;              // and its top-left corner, where input counts from
     bool primaryDevicePixels_ = false;    // the primary window's frames in its device pixels
     bool eachScreen_ = false;            // the program asked for a cycle on every monitor
+    bool primaryGone_ = false;           // ... and the primary monitor went: its window stays below
     ScreenIds<QScreen*> screenIds_;      // the other monitors, by the ids the session knows
     std::map<int, QScreen*> cycles_;     // those with a cycle of their own
     bool stayOnTop_ = false;

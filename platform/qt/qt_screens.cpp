@@ -127,6 +127,12 @@ void QtPlatform::screenGone(QScreen* screen) {
         const int id = primary ? 0 : screenIds_.idOf(screen);
         if (known) cycles_.erase(id);
         deliver([id](Session& s) { s.screenRemoved(id); });
+        // Its cycle ends; its window keeps the input and goes below every other, so that a
+        // monitor plugged in where it was shows that monitor's own cycle above it.
+        if (primary && saver_ && !waylandSaver_) {
+            primaryGone_ = true;
+            saver_->lower();
+        }
     }
     covers_.erase(screen);
     screenIds_.forget(screen);

@@ -31,3 +31,35 @@ def wait_for(path, event, count=1, timeout=20.0, proc=None, step=0.005):
         time.sleep(step)
     status = f" (exit status {proc.poll()})" if proc is not None else ""
     raise RuntimeError(f"no {count} x '{event}' in the trace{status}")
+
+
+def ticks(path):
+    """Every cycle's ticks so far: {screen id: [(step, due ms)]}, the primary one's under 0."""
+    out = {}
+    for _, event, n in read(path):
+        if event == "tick":
+            out.setdefault(0, []).append((n[0], n[1]))
+        elif event == "tick-on":
+            out.setdefault(n[0], []).append((n[1], n[2]))
+    return out
+
+
+def screens(path):
+    """The other monitors' cycles started so far: [(id, width, height)], in order."""
+    return [tuple(n) for _, event, n in read(path) if event == "screen"]
+
+
+def apart_on_grid(due, others, grid=2000):
+    """How near a tick due at `due` comes to any tick of cycles that ticked at `others`:
+    every tick of a cycle comes a whole number of `grid` ms after its first one, so two
+    cycles' ticks meet only where their places on that grid do."""
+    return min(min((due - o) % grid, (o - due) % grid) for o in others)
+
+
+def late_cycle(path, screen):
+    """A cycle that began while others ran: the step of its first tick, how near that tick
+    came to the others' ticks so far on their grid, and how many cycles ticked."""
+    cycles = ticks(path)
+    step, due = cycles[screen][0]
+    others = [d for i, t in cycles.items() if i != screen for _, d in t]
+    return step, apart_on_grid(due, others), len(cycles)

@@ -36,11 +36,13 @@ class Xvfb:
     only hosts a program (a benchmark's) has no other client."""
 
     def __init__(self, width=800, height=600, extra=()):
+        self._start(["Xvfb", "-screen", "0", f"{width}x{height}x24", *extra], width, height)
+
+    def _start(self, server, width, height, env=None):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset", *extra], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=die_with_the_tests)
+            [*server, "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_the_tests, env=env)
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
@@ -51,7 +53,7 @@ class Xvfb:
         os.close(read_end)
         if not number.strip():
             end_process(self.proc)
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError(server[0] + " did not start")
         self.display = ":" + number.decode().strip()
         self.width, self.height = width, height
         self._dpy = None
@@ -186,3 +188,23 @@ class Xvfb:
         _DeleteMonitor(display=self.dpy.display, opcode=self.dpy.display.get_extension_major("RANDR"),
                        window=self.root, name=self.atom(name))
         self.dpy.sync()
+
+
+class Heads(Xvfb):
+    """An X server of several monitors side by side, as Xinerama tells them (`sizes`, the
+    first at the left), nested in an Xvfb of its own: for programs that take the monitors
+    from Xinerama rather than RandR (Wine told not to use RandR)."""
+
+    def __init__(self, sizes):
+        width, height = sum(w for w, _ in sizes), max(h for _, h in sizes)
+        self.host = Xvfb(width, height)
+        screens = [arg for w, h in sizes for arg in ("-screen", f"{w}x{h}")]
+        try:
+            self._start(["Xephyr", "+xinerama", *screens], width, height, env=dict(os.environ, DISPLAY=self.host.display))
+        except Exception:
+            self.host.close()
+            raise
+
+    def close(self):
+        super().close()
+        self.host.close()

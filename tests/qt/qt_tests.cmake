@@ -1,8 +1,10 @@
 # The Qt platform's own pieces that need no display, as unit tests.
 add_executable(zp_qt_unit_tests
+  ${CMAKE_CURRENT_LIST_DIR}/address_space_holder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fitted_frame_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_release_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xscreensaver_programs_test.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/address_space_holder.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/page_release.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/xscreensaver_programs.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/add_to_xscreensaver.cpp

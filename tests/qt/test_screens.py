@@ -2,11 +2,13 @@
 its own pixels (one at twice the scale), staggered, the exit from any of them, and monitors
 plugged in and taken away while it runs."""
 
+import os
 import time
 
 import Xlib.error
 
 from xharness import CENTRE_SIZE, COLOURS, DesktopCase, wait_until
+from harness import trace  # noqa: E402 (found through xharness's path)
 
 BLACK = (0, 0, 0)
 
@@ -27,8 +29,8 @@ class EveryScreen(DesktopCase):
         for monitor in self.MONITORS:
             self.xs.add_monitor(*monitor)
 
-    def run_each(self, args=("--screens", "each"), speed=b"2\r\n"):
-        p = self.start_saver(self.program_dir(speed=speed), list(args), self.ENV)
+    def run_each(self, args=("--screens", "each"), speed=b"2\r\n", env=None):
+        p = self.start_saver(self.program_dir(speed=speed), list(args), dict(self.ENV, **(env or {})))
         wait_until(lambda: len(self.xs.windows("Form1")) >= 4, 5)
         return p
 
@@ -73,20 +75,49 @@ class EveryScreen(DesktopCase):
         return places
 
     def test_a_monitor_plugged_in_gets_its_cycle_one_taken_away_ends_its_own(self):
-        p = self.run_each(speed=b"0\r\n")  # picture 0 stays 22 s: time enough under any load
+        log = os.path.join(self.tmp, "trace.txt")
+        # Picture 0 stays 22 s at the slow speed: time enough under any load.
+        p = self.run_each(speed=b"0\r\n", env={"ZP_TRACE": log})
         left, right = centre(0, 0, 640, 480), centre(640, 0, 400, 300)
         self.assertTrue(wait_until(lambda: self.showing(right, COLOURS[0]), 6))
         self.xs.add_monitor("PLUGGED", 0, 0, 480, 640, 120)
         self.assertTrue(wait_until(lambda: (0, 480, 640, 120) in self.window_places()))
         plugged = centre(0, 480, 640, 120)
-        self.assertTrue(wait_until(lambda: self.showing(plugged, COLOURS[0]), 4), "the new monitor has no cycle")
+        self.assertTrue(wait_until(lambda: self.showing(plugged, COLOURS[0]), 6), "the new monitor has no cycle")
         self.assertTrue(self.showing(left, COLOURS[0]) and self.showing(right, COLOURS[0]),
                         "the others started again")
+        # Staggered against the three running: its first tick between theirs on the grid
+        # every cycle keeps (2 s; theirs 4 s / 3 apart, so the widest gap leaves 1/3 s).
+        new = [i for i, w, h in trace.screens(log) if (w, h) == (640, 120)]
+        self.assertEqual(len(new), 1, trace.screens(log))
+        step, apart, cycles = trace.late_cycle(log, new[0])
+        self.assertEqual((step, cycles), (1, 4), trace.ticks(log))
+        self.assertGreaterEqual(apart, 300, trace.ticks(log))
         self.xs.remove_monitor("RIGHT")
         self.assertTrue(wait_until(lambda: (640, 0, 400, 300) not in self.window_places()))
         self.screenshot("every-screen-plugged")
         self.assertTrue(self.showing(left, COLOURS[0]))
         self.assertTrue(p.running())
+        self.xs.xdotool("key", "x")
+        self.assertEnds(p)
+
+    def test_the_primary_monitor_gone_and_one_plugged_in_where_it_was(self):
+        log = os.path.join(self.tmp, "trace.txt")
+        p = self.run_each(speed=b"0\r\n", env={"ZP_TRACE": log})
+        left, right = centre(0, 0, 640, 480), centre(640, 0, 400, 300)
+        self.assertTrue(wait_until(lambda: self.showing(right, COLOURS[0]), 6))
+        self.xs.remove_monitor("LEFT")
+        self.assertTrue(wait_until(lambda: [0] in [n for _, e, n in trace.read(log) if e == "screen-gone"], 6),
+                        "the primary monitor's cycle did not end")
+        self.assertTrue(p.running(), "the saver ended with its primary monitor")
+        self.xs.add_monitor("BACK", 0, 0, 0, 640, 480)
+        self.assertTrue(wait_until(lambda: (640, 480) in [(w, h) for _, w, h in trace.screens(log)], 6),
+                        "the monitor plugged in got no cycle")
+        # Its own cycle shows there, not what the primary one's window last showed.
+        self.assertTrue(wait_until(lambda: self.showing(left, BLACK), 6))
+        self.assertTrue(wait_until(lambda: self.showing(left, COLOURS[0]), 8), "its cycle is not on the screen")
+        self.screenshot("every-screen-primary-back")
+        self.assertTrue(self.showing(right, COLOURS[0]), "the others started again")
         self.xs.xdotool("key", "x")
         self.assertEnds(p)
 

@@ -58,6 +58,38 @@ def shot(path):
         raise RuntimeError(out.stdout.strip().replace("\n", " ")[-300:])
 
 
+# A monitor plugged in: Mutter makes a virtual one for a screen cast of its own once the
+# cast's consumer has taken the stream's size, and takes it away when that cast stops.
+plugged = []
+
+
+def plug(width, height):
+    other = dbus.Interface(bus.get_object(mutter + ".ScreenCast", cast.CreateSession({})),
+                           mutter + ".ScreenCast.Session")
+    virtual = dbus.Interface(bus.get_object(mutter + ".ScreenCast", other.RecordVirtual({})),
+                             mutter + ".ScreenCast.Stream")
+    added = []
+    virtual.connect_to_signal("PipeWireStreamAdded", lambda n: added.append(int(n)))
+    other.Start()
+    for _ in range(200):
+        if added:
+            break
+        time.sleep(0.05)
+    if not added:
+        raise RuntimeError("no PipeWire stream for the virtual monitor")
+    consumer = subprocess.Popen(["gst-launch-1.0", "-q", "pipewiresrc", f"path={added[0]}", "!",
+                                 f"video/x-raw,width={width},height={height},max-framerate=60/1", "!", "fakesink"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    plugged.append((other, consumer))
+
+
+def unplug():
+    other, consumer = plugged.pop()
+    other.Stop()
+    consumer.terminate()
+    consumer.wait(5)
+
+
 def command(words):
     what = words[0]
     if what == "key":
@@ -72,6 +104,10 @@ def command(words):
         session.NotifyPointerAxisDiscrete(dbus.UInt32(0), 1)
     elif what == "shot":
         shot(words[1])
+    elif what == "plug":
+        plug(int(words[1]), int(words[2]))
+    elif what == "unplug":
+        unplug()
 
 
 # The seat gains its keyboard and pointer with the first input of each: give both once, so

@@ -1,13 +1,16 @@
 """The Wayland saver on Mutter, GNOME's compositor, headless. Mutter offers no layer shell,
 so the saver covers the monitor with a full-screen window of its own: above an ordinary
 window, the pictures in the centre; a key, a movement, a button or the wheel ends it, and
-SIGTERM ends it cleanly."""
+SIGTERM ends it cleanly. With a cycle on every monitor, a monitor that comes gets one and
+one that goes (its wl_output gone) ends its own, nothing else restarting."""
 
+import os
 import signal
 import time
 
 from compositors import MutterCase
 from swayharness import BLACK, CENTRE_SIZE, COLOURS, wait_until
+from harness import trace  # noqa: E402 (found through swayharness's path)
 
 W, H = MutterCase.size
 CX, CY = (W - CENTRE_SIZE[0]) // 2, (H - CENTRE_SIZE[1]) // 2
@@ -57,3 +60,32 @@ class Input(MutterCase):
                     self.assertEnds(s, within=1.0)
                 finally:
                     s.kill()  # a copy left running would keep the next one out
+
+
+class Monitors(MutterCase):
+    def test_a_monitor_that_comes_gets_a_cycle_and_one_that_goes_ends_only_its_own(self):
+        session = self.session()
+        d = self.program_dir()
+        log = os.path.join(d, "trace.txt")
+        s = self.start(d, ["--screens", "each"], env={"ZP_TRACE": log})
+        self.assertTrue(wait_until(lambda: 0 in trace.ticks(log), 10), "the primary cycle did not begin")
+        session.send("plug 640 480")  # a virtual monitor of Mutter's own
+        self.assertTrue(wait_until(lambda: trace.screens(log), 10), "the new monitor got no cycle")
+        [(new, w, h)] = trace.screens(log)
+        self.assertEqual((w, h), (640, 480))
+        self.assertTrue(wait_until(lambda: new in trace.ticks(log), 10), "its cycle did not begin")
+        step, apart, cycles = trace.late_cycle(log, new)
+        self.assertEqual((step, cycles), (1, 2))
+        self.assertGreaterEqual(apart, 900, trace.ticks(log))
+
+        session.send("unplug")
+        self.assertTrue(wait_until(lambda: [new] in [n for _, e, n in trace.read(log) if e == "screen-gone"], 10),
+                        "the monitor went, its cycle did not end")
+        before = len(trace.ticks(log)[0])
+        self.assertTrue(wait_until(lambda: len(trace.ticks(log)[0]) > before, 15), "the primary cycle stopped")
+        self.assertTrue(s.running(), s.output())
+        steps = [step for step, _ in trace.ticks(log)[0]]
+        self.assertEqual(steps, [k % 14 + 1 for k in range(len(steps))], "the primary cycle began again")
+        self.assertEqual(len(trace.screens(log)), 1, "another cycle started")
+        session.send(f"key {KEY_X}")
+        self.assertEnds(s, within=1.0)

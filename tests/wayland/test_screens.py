@@ -2,9 +2,11 @@
 buffer pixels (one at scale 2), staggered, the exit from any of them, and outputs created
 while it runs."""
 
+import os
 import time
 
 from swayharness import BLACK, CENTRE_SIZE, COLOURS, H, W, SwayCase, wait_until
+from harness import trace  # noqa: E402 (found through swayharness's path)
 
 
 def centre(w, h):
@@ -58,12 +60,21 @@ class EveryOutput(SwayCase):
     def test_an_output_created_while_it_runs(self):
         second = self.output("640x480", W)
         # Picture 0 stays 22 s at the slow speed: time enough under any load.
-        s = self.start_saver(self.program_dir(speed=b"0\r\n"), args=["--screens", "each"])
+        d = self.program_dir(speed=b"0\r\n")
+        log = os.path.join(d, "trace.txt")
+        s = self.start_saver(d, args=["--screens", "each"], env={"ZP_TRACE": log})
         self.assertTrue(wait_until(lambda: self.showing(second, 640, 480), 6))
         third = self.output("400x300", W + 640)
-        self.assertTrue(wait_until(lambda: self.showing(third, 400, 300), 5), "the new output has no cycle")
+        self.assertTrue(wait_until(lambda: self.showing(third, 400, 300), 6), "the new output has no cycle")
         self.assertTrue(self.showing("HEADLESS-1", W, H) and self.showing(second, 640, 480),
                         "the others started again")
+        # Staggered against the two running (2 s apart, on the same place of the 2 s grid
+        # every cycle keeps): its first tick half a grid step from theirs.
+        new = [i for i, _, _ in trace.screens(log)][1:]  # (made at the size a new output has, then resized)
+        self.assertEqual(len(new), 1, trace.screens(log))
+        step, apart, cycles = trace.late_cycle(log, new[0])
+        self.assertEqual((step, cycles), (1, 3), trace.ticks(log))
+        self.assertGreaterEqual(apart, 900, trace.ticks(log))
         # Sway 1.7's headless outputs can be neither disabled nor unplugged: an output going
         # away is followed on X (tests/qt/test_screens.py) and in the session's own tests.
         self.sway.screenshot(third, name="sway-each-plugged")

@@ -26,7 +26,7 @@ if(TARGET z_palto AND TARGET zp_wayland)
   gtest_discover_tests(zp_wayland_unit_tests DISCOVERY_MODE PRE_TEST)
 
   foreach(case test_sway.Screen test_sway.Input test_sway.Life test_sway.Idle test_sway.Dialog test_choice.FallBack
-          test_kwin.Screen test_kwin.Input test_kwin.Idle test_mutter.Screen test_mutter.Input
+          test_kwin.Screen test_kwin.Input test_kwin.Idle test_mutter.Screen test_mutter.Input test_mutter.Monitors
           test_screens.EveryOutput)
     add_test(NAME wayland.${case} COMMAND /usr/bin/python3 -m unittest -v ${case}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wayland)
@@ -35,5 +35,5 @@ if(TARGET z_palto AND TARGET zp_wayland)
   endforeach()
   # Without the compositor, its input helper or root they show as skipped, with the reason.
   set_tests_properties(wayland.test_kwin.Screen wayland.test_kwin.Input wayland.test_kwin.Idle
-    wayland.test_mutter.Screen wayland.test_mutter.Input PROPERTIES SKIP_REGULAR_EXPRESSION "skipped '")
+    wayland.test_mutter.Screen wayland.test_mutter.Input wayland.test_mutter.Monitors PROPERTIES SKIP_REGULAR_EXPRESSION "skipped '")
 endif()

@@ -36,7 +36,7 @@ if(zp_have_wine_tools)
   set_tests_properties(win32.wine.prefix PROPERTIES FIXTURES_SETUP zp_wine TIMEOUT 180)
   set_tests_properties(win32.wine.prefix_cleanup PROPERTIES FIXTURES_CLEANUP zp_wine)
   foreach(test run-mode formats copies dialog dialog-write-fails preview configure refused deactivate power
-               user-settings installer dpi orientation dialog-enter dialog-pictures wheel alone photos screens
+               user-settings installer dpi orientation dialog-enter dialog-pictures wheel alone photos screens monitors
                installer-upgrade msi folder
                policy signing)
     add_test(NAME win32.wine.${test}

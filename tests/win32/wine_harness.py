@@ -9,7 +9,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 from harness.pictures import Shot  # noqa: E402
 from harness.processes import wait_until  # noqa: E402
-from harness.xserver import Xvfb  # noqa: E402
+from harness.xserver import Heads, Xvfb  # noqa: E402
 
 SCREEN = (800, 600)
 # Wine reads the command line in the Unix locale's character set; the tests' paths are UTF-8.
@@ -71,9 +71,10 @@ class Session:
     """One test: a private Xvfb and a work directory; the Wine processes it starts run in
     the shared prefix and are all ended when the test ends."""
 
-    def __init__(self, prefix, name):
+    def __init__(self, prefix, name, heads=None):
         self.prefix = prefix
         self.name = name
+        self.heads = heads  # monitors side by side, as Xinerama shows them, instead of one
         self.dir = tempfile.mkdtemp(prefix='zp-wine-%s-' % name)
         self.runtime = os.path.join(self.dir, 'xdg')
         os.mkdir(self.runtime, 0o700)
@@ -84,14 +85,31 @@ class Session:
     def __enter__(self):
         self.crashes = os.path.join(self.prefix, 'drive_c', CRASHES)
         self.crashes_before = os.path.getsize(self.crashes) if os.path.exists(self.crashes) else 0
-        self.xvfb = Xvfb(*SCREEN)
+        self.xvfb = Heads(self.heads) if self.heads else Xvfb(*SCREEN)
         self.display = self.xvfb.display
+        # Wine 8 takes one monitor from an X server's RandR; told not to use it, the heads
+        # from Xinerama. Its desktop process reads the monitors once, as it starts: the
+        # setting is made, and the wine server let go, before any program of the test runs.
+        if self.heads:
+            self.x11_driver('"UseXRandR"="N"')
         return self
+
+    def x11_driver(self, value):
+        reg = os.path.join(self.dir, 'x11-driver.reg')
+        with open(reg, 'wb') as f:
+            f.write(b'\xff\xfe' + '\r\n'.join(['Windows Registry Editor Version 5.00', '',
+                                                r'[HKEY_CURRENT_USER\Software\Wine\X11 Driver]', value, '']
+                                               ).encode('utf-16-le'))
+        subprocess.run(['wine', 'regedit', '/S', reg], env=self.env(), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(['wineserver', '-w'], env=self.env(), check=True)
 
     def __exit__(self, exc_type, *_):
         if exc_type is not None:
             self.tell_about_savers()
         faults = self.faults()
+        if self.heads:
+            self.x11_driver('"UseXRandR"=-')  # the prefix is the other tests' too
         subprocess.run(['wineserver', '-k'], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(['wineserver', '-w'], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if self.xvfb:

@@ -20,6 +20,7 @@ from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_pr
                           windows_path)
 from harness.pictures import LANDSCAPE, PORTRAIT, bmp, crafted_png, gif, jpeg, png, write_photo_folder  # noqa: E402
 from harness.processes import wait_until  # noqa: E402
+from harness import trace  # noqa: E402
 from pictures import flattened, turned, with_orientation  # noqa: E402
 
 DIALOG_TITLE = 'MIRAVEX ﾎﾟﾙｶﾞ  設定'
@@ -100,7 +101,8 @@ def check_first_frame(s, wid):
     check(s.geometry(wid) == (0, 0) + SCREEN, 'the saver does not cover the screen: %s' % (s.geometry(wid),))
     time.sleep(2.6)
     wrong = []
-    for _ in range(20):
+    deadline = time.monotonic() + 16  # on a loaded machine; the next picture comes at 21 s
+    while time.monotonic() < deadline:
         wrong = differences(s.screenshot(), expected_run_frame, (0, 0) + SCREEN)
         if not wrong:
             break
@@ -348,10 +350,10 @@ def test_wheel(prefix, scr, *_):
 
 
 def test_screens(prefix, scr, *_):
-    """A cycle asked for on every monitor, on a desktop of one (Wine shows the monitors of an
-    X server as one): the run is the usual one, its frame pixel for pixel, and ends as ever.
-    Which monitors get a cycle of their own, where and at what DPI, is the unit test's
-    (tests/win32/monitors_test.cpp)."""
+    """A cycle asked for on every monitor, on a desktop of one: the run is the usual one, its
+    frame pixel for pixel, and ends as ever. Which monitors get a cycle of their own, where
+    and at what DPI, is the unit test's (tests/win32/monitors_test.cpp); two of them side by
+    side, test_monitors'."""
     with Session(prefix, 'screens') as s:
         scr = install(s, scr)
         s.xdotool('mousemove', '100', '100')
@@ -360,6 +362,38 @@ def test_screens(prefix, scr, *_):
         check(saver.poll() is None, 'the saver ended on its own')
         s.xdotool('click', '1')
         check(ended_within(saver, 5), 'a button over black did not end the saver')
+
+
+def test_monitors(prefix, scr, _host=None, screenshot=None):
+    """Two monitors side by side, as Wine takes them from Xinerama: each plays its own cycle,
+    picture 0 centred in its own pixels, the second one's first tick 4 s / 2 after the
+    first one's; a button over black on the second ends both."""
+    second = (640, 480)
+    with Session(prefix, 'monitors', heads=(SCREEN, second)) as s:
+        scr = install(s, scr)
+        s.xdotool('mousemove', str(SCREEN[0] + 10), '10')  # resting on the second monitor
+        log = os.path.join(s.dir, 'trace.txt')
+        saver = s.wine(scr, '/s', '--screens', 'each', env={'ZP_TRACE': log})
+        wait_for('the second monitor\'s cycle', lambda: trace.screens(log))
+        check(trace.screens(log) == [(1, *second)], 'cycles started: %s' % trace.screens(log))
+        wait_for('its first tick', lambda: 1 in trace.ticks(log))
+        ticks = trace.ticks(log)
+        check(ticks[1][0][1] - ticks[0][0][1] == 2000, 'not staggered: %s' % ticks)
+
+        def two_monitors(x, y):
+            if x < SCREEN[0]:
+                return expected_run_frame(x, y)
+            left, top = SCREEN[0] + (second[0] - P0_SIZE[0]) // 2, (second[1] - P0_SIZE[1]) // 2
+            if left <= x < left + P0_SIZE[0] and top <= y < top + P0_SIZE[1]:
+                return flattened(p0(x - left, y - top))
+            return (0, 0, 0)
+        box = (0, 0, SCREEN[0] + second[0], SCREEN[1])
+        wait_for('picture 0 on both monitors', lambda: not differences(s.screenshot(), two_monitors, box))
+        if screenshot:
+            s.screenshot(os.path.join(os.path.dirname(screenshot), 'monitors-wine.png'))
+        check(saver.poll() is None, 'the saver ended on its own')
+        s.xdotool('click', '1')
+        check(ended_within(saver, 5), 'a button over black on the second monitor did not end the saver')
 
 
 def test_alone(prefix, scr, *_):
@@ -1204,7 +1238,7 @@ TESTS = {'run-mode': test_run_mode, 'formats': test_formats, 'copies': test_copi
          'user-settings': test_user_settings, 'installer': test_installer,
          'dpi': test_dpi, 'dialog-enter': test_dialog_enter,
          'orientation': test_orientation, 'wheel': test_wheel, 'alone': test_alone, 'photos': test_photos,
-         'dialog-pictures': test_dialog_pictures, 'screens': test_screens,
+         'dialog-pictures': test_dialog_pictures, 'screens': test_screens, 'monitors': test_monitors,
          'installer-upgrade': test_installer_upgrade, 'msi': test_msi, 'folder': test_folder,
          'policy': test_policy, 'signing': test_signing}
 

@@ -1,0 +1,202 @@
+// Only what can be seen is kept: pictures larger than the screen keep the part their
+// control can show, picture 6 its size alone, the maps only that part, and every frame is
+// the one the whole pictures make.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "program/program_events.h"
+#include "tests/fixture.h"
+#include "ui/effects.h"
+
+namespace zp::test {
+namespace {
+
+// The saver window as designed, but with no buffer's use named: every picture kept whole.
+const WindowDescription& wholePicturesWindow() {
+    static const WindowDescription d = [] {
+        WindowDescription w = Form1_Description();
+        for (auto& c : w.controls) {
+            c.shownBy.clear();
+            c.sizeOnly = false;
+        }
+        return w;
+    }();
+    return d;
+}
+
+const EventTable& wholePicturesProgram() {
+    static const EventTable t = [] {
+        EventTable e = ProgramEvents();
+        e.DescribeSaverWindow = wholePicturesWindow;
+        return e;
+    }();
+    return t;
+}
+
+HeadlessPlatform::Options on(const TempDir& dir, int width, int height, bool background) {
+    HeadlessPlatform::Options o;
+    o.programDirectory = dir.str();
+    o.argumentText = "/s";
+    o.screenWidth = width;
+    o.screenHeight = height;
+    o.frameInterval = 16;
+    o.loadInBackground = background;
+    return o;
+}
+
+// Where a control shows a picture of its size on a screen of this size, in the picture's pixels.
+Rect visibleOf(const FXImageControl& c, const Image& p, int screenW, int screenH) {
+    const int left = static_cast<int>(std::floor(c.Left())), top = static_cast<int>(std::floor(c.Top()));
+    const Rect on = intersect({left, top, p.width, p.height}, {0, 0, screenW, screenH});
+    return on.empty() ? Rect{} : Rect{on.x - left, on.y - top, on.w, on.h};
+}
+
+TEST(VisiblePart, PicturesLargerThanTheScreenKeepWhatTheirControlsShowAndFramesStayTheSame) {
+    TempDir dir;
+    // Centre 900 x 700 and a block of 2 x 500 x 400: much of each lies beyond a small screen.
+    writePictureSet(dir, 900, 700, 500, 400, "2\r\n", fixtures::Fill::EveryFormat);
+    struct Case { int width, height; bool background; };
+    const Case cases[] = {{640, 480, false}, {333, 251, true}, {1024, 768, false}, {1920, 1080, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.background ? ", loaded in the background" : ""));
+        HeadlessPlatform kept(on(dir, c.width, c.height, c.background), ProgramEvents());
+        HeadlessPlatform whole(on(dir, c.width, c.height, c.background), wholePicturesProgram());
+        Session& s = kept.start();
+        Session& want = whole.start();
+        kept.waitForPictures();
+        whole.waitForPictures();
+        kept.advanceTo(500);
+        whole.advanceTo(500);
+        Form1& f = form1(s);
+        const Form1& w = form1(want);
+        for (int n = 0; n <= 6; ++n) {
+            SCOPED_TRACE(testing::Message() << "picture " << n);
+            const Picture& p = f.PicBuf[n].Picture();
+            ASSERT_EQ(p->width, w.PicBuf[n].Picture()->width);
+            ASSERT_EQ(p->height, w.PicBuf[n].Picture()->height);
+            const Rect shown = n == 6 ? Rect{} : visibleOf(f.FXImage[n == 5 ? 0 : n], *p, c.width, c.height);
+            EXPECT_EQ(p->keptPart(), shown);
+            EXPECT_EQ(p->pixels.size(), static_cast<size_t>(std::max(0, shown.w)) * std::max(0, shown.h));
+        }
+        const Picture& mask = f.PicBuf_Mask.Picture();
+        EXPECT_EQ(mask->pixels.size(), [&] {
+            const Rect r = visibleOf(f.FXImage_Mask, *mask, c.width, c.height);
+            return static_cast<size_t>(r.w) * r.h;
+        }());
+        // Every frame of a whole cycle and into the next, mid-transition ones included.
+        for (int64_t t = 500; t <= 52000; t += 37) {
+            kept.advanceTo(t);
+            whole.advanceTo(t);
+            ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
+        }
+    }
+}
+
+TEST(VisiblePart, AScreenThatGrowsReadsThePicturesAgainForWhatItNowShows) {
+    TempDir dir;
+    writePictureSet(dir, 900, 700, 500, 400, "2\r\n", fixtures::Fill::EveryFormat);
+    struct Case {
+        int64_t at;  // when the screen grows: nothing shown, two cells shown, cell 1 mid-transition
+        bool background;
+    };
+    const Case cases[] = {{12000, false}, {12000, true}, {22500, false}, {22500, true}, {13500, true}, {2500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.at << (c.background ? " ms, loaded in the background" : " ms"));
+        HeadlessPlatform kept(on(dir, 320, 240, c.background), ProgramEvents());
+        HeadlessPlatform fresh(on(dir, 1280, 1024, c.background), wholePicturesProgram());
+        Session& s = kept.start();
+        Session& want = fresh.start();
+        kept.waitForPictures();
+        fresh.waitForPictures();
+        kept.advanceTo(c.at);
+        fresh.advanceTo(c.at);
+        const size_t before = form1(s).PicBuf[1].Picture()->pixels.size();
+        kept.resizeScreen(1280, 1024);
+        kept.waitForPictures();
+        EXPECT_GT(form1(s).PicBuf[1].Picture()->pixels.size(), before) << "the cell was not read again";
+        for (int64_t t = c.at; t <= 52000; t += 250) {
+            kept.advanceTo(t);
+            fresh.advanceTo(t);
+            ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
+        }
+    }
+}
+
+// A screen that grows and shrinks again and again: each picture read again for a new layout
+// replaces one the budget already counts, so a budget with room for the set once holds.
+TEST(VisiblePart, PicturesReadAgainTakeNothingMoreFromTheBudget) {
+    TempDir dir;
+    writePictureSet(dir, 900, 700, 500, 400, "2\r\n", fixtures::Fill::EveryFormat);
+    // Pictures 0, 5, 6: 900 x 700; 1 to 4: 500 x 400; the mask 1010 x 810; and a little more.
+    const int64_t set = (3 * 900 * 700 + 4 * 500 * 400 + 1010 * 810) * 4;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "loaded in the background" : "loaded at once");
+        HeadlessPlatform::Options o = on(dir, 320, 240, background);
+        o.budget = std::make_shared<PictureBudget>(set + set / 4);
+        HeadlessPlatform kept(o, ProgramEvents());
+        HeadlessPlatform fresh(on(dir, 1280, 1024, background), wholePicturesProgram());
+        Session& s = kept.start();
+        Session& want = fresh.start();
+        kept.waitForPictures();
+        fresh.waitForPictures();
+        for (int round = 0; round < 6; ++round) {
+            kept.resizeScreen(1280, 1024);
+            kept.waitForPictures();
+            kept.resizeScreen(320, 240);
+            kept.waitForPictures();
+        }
+        kept.resizeScreen(1280, 1024);
+        kept.waitForPictures();
+        for (int n = 0; n <= 5; ++n) EXPECT_FALSE(form1(s).PicBuf[n].Picture()->pixels.empty()) << "picture " << n << " refused";
+        for (int64_t t = 500; t <= 52000; t += 500) {
+            kept.advanceTo(t);
+            fresh.advanceTo(t);
+            ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
+        }
+    }
+}
+
+// The ranks of a map over a part are those of the whole map there, and its blocks' lowest
+// and highest are those of the part's pixels in each block.
+TEST(VisiblePart, AMapOverAPartHoldsTheWholeMapsRanksThere) {
+    struct Case { int effect, w, h; Rect part; };
+    const Case cases[] = {
+        {39, 900, 700, {0, 0, 900, 700}},      // all of it
+        {39, 900, 700, {130, 70, 640, 480}},   // the middle, off the block grid
+        {39, 901, 703, {0, 0, 63, 15}},        // less than a block
+        {35, 500, 400, {180, 120, 320, 280}},  // a cell's bottom-right, to its edges
+        {35, 500, 400, {0, 395, 500, 5}},      // a strip at the bottom
+        {35, 811, 613, {7, 9, 800, 600}},      // the mask, tiles cut at the edges
+        {39, 640, 480, {-50, -50, 100, 100}},  // clipped to the picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "effect " << c.effect << " " << c.w << "x" << c.h << " part " << c.part.x
+                                        << "," << c.part.y << " " << c.part.w << "x" << c.part.h);
+        FxSettings s;
+        for (auto [n, v] : {std::pair{5, c.effect}, {6, c.effect == 39 ? 1 : 30}, {7, 20}, {10, 10}, {11, 5}})
+            setFxSetting(s, n, v);
+        const RevealMap all = planReveal(s, c.w, c.h);
+        const RevealMap part = planReveal(s, c.w, c.h, c.part);
+        const Rect p = intersect(c.part, {0, 0, c.w, c.h});
+        ASSERT_EQ(part.part, p);
+        ASSERT_EQ(part.rank.size(), static_cast<size_t>(p.w) * p.h);
+        for (int y = p.y; y < p.bottom(); ++y)
+            ASSERT_TRUE(std::equal(part.rankAt(p.x, y), part.rankAt(p.x, y) + p.w, all.rankAt(p.x, y))) << "row " << y;
+        constexpr int bw = RevealMap::kBlockWidth, bh = RevealMap::kBlockHeight;
+        for (int by = p.y / bh; by * bh < p.bottom(); ++by)
+            for (int bx = p.x / bw; bx * bw < p.right(); ++bx) {
+                uint8_t low = 255, high = 0;
+                for (int y = std::max(p.y, by * bh); y < std::min(p.bottom(), by * bh + bh); ++y)
+                    for (int x = std::max(p.x, bx * bw); x < std::min(p.right(), bx * bw + bw); ++x) {
+                        low = std::min(low, *all.rankAt(x, y));
+                        high = std::max(high, *all.rankAt(x, y));
+                    }
+                ASSERT_EQ(part.blockLow[part.blockAt(bx, by)], low) << "block " << bx << ", " << by;
+                ASSERT_EQ(part.blockHigh[part.blockAt(bx, by)], high) << "block " << bx << ", " << by;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace zp::test
