@@ -123,6 +123,40 @@ TEST(VisiblePart, AScreenThatGrowsReadsThePicturesAgainForWhatItNowShows) {
     }
 }
 
+// A screen that grows and shrinks again and again: each picture read again for a new layout
+// replaces one the budget already counts, so a budget with room for the set once holds.
+TEST(VisiblePart, PicturesReadAgainTakeNothingMoreFromTheBudget) {
+    TempDir dir;
+    writePictureSet(dir, 900, 700, 500, 400, "2\r\n", fixtures::Fill::EveryFormat);
+    // Pictures 0, 5, 6: 900 x 700; 1 to 4: 500 x 400; the mask 1010 x 810; and a little more.
+    const int64_t set = (3 * 900 * 700 + 4 * 500 * 400 + 1010 * 810) * 4;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "loaded in the background" : "loaded at once");
+        HeadlessPlatform::Options o = on(dir, 320, 240, background);
+        o.budget = std::make_shared<PictureBudget>(set + set / 4);
+        HeadlessPlatform kept(o, ProgramEvents());
+        HeadlessPlatform fresh(on(dir, 1280, 1024, background), wholePicturesProgram());
+        Session& s = kept.start();
+        Session& want = fresh.start();
+        kept.waitForPictures();
+        fresh.waitForPictures();
+        for (int round = 0; round < 6; ++round) {
+            kept.resizeScreen(1280, 1024);
+            kept.waitForPictures();
+            kept.resizeScreen(320, 240);
+            kept.waitForPictures();
+        }
+        kept.resizeScreen(1280, 1024);
+        kept.waitForPictures();
+        for (int n = 0; n <= 5; ++n) EXPECT_FALSE(form1(s).PicBuf[n].Picture()->pixels.empty()) << "picture " << n << " refused";
+        for (int64_t t = 500; t <= 52000; t += 500) {
+            kept.advanceTo(t);
+            fresh.advanceTo(t);
+            ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
+        }
+    }
+}
+
 // The ranks of a map over a part are those of the whole map there, and its blocks' lowest
 // and highest are those of the part's pixels in each block.
 TEST(VisiblePart, AMapOverAPartHoldsTheWholeMapsRanksThere) {

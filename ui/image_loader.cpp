@@ -220,6 +220,7 @@ struct PictureLoader::Shared {
         std::string path;
         Finish finish;
         bool sizeOnly = false;
+        bool counted = false;  // already counted by the budget (a picture read again)
     };
     std::deque<Job> queue;
     std::vector<std::pair<int16_t, Picture>> done;
@@ -246,6 +247,14 @@ PictureLoader::~PictureLoader() {
 void PictureLoader::load(int16_t handle, std::string path, Finish finish) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     shared_->queue.push_back({handle, std::move(path), std::move(finish)});
+    if (!shared_->running && !shared_->held) startThread();
+}
+
+void PictureLoader::reload(int16_t handle, std::string path, Finish finish) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    Shared::Job job{handle, std::move(path), std::move(finish)};
+    job.counted = true;
+    shared_->queue.push_back(std::move(job));
     if (!shared_->running && !shared_->held) startThread();
 }
 
@@ -303,8 +312,9 @@ void PictureLoader::run(std::shared_ptr<Shared> shared) {
             job = std::move(shared->queue.front());
             shared->queue.pop_front();
         }
+        PictureBudget uncounted;
         Picture p = job.sizeOnly ? loadPictureSize(shared->decoder, job.path)
-                                 : loadPicture(shared->decoder, job.path, *shared->budget);
+                                 : loadPicture(shared->decoder, job.path, job.counted ? uncounted : *shared->budget);
         if (job.finish && !job.sizeOnly) p = finishPicture(job.finish, p);
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {

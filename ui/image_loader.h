@@ -46,6 +46,9 @@ public:
     // the decoded one when given (on the loading thread).
     using Finish = std::function<Picture(const Picture&)>;
     void load(int16_t handle, std::string path, Finish finish = {});
+    // The same for a picture read again to replace one the budget already counts: it takes
+    // nothing more from the budget (only the limits hold).
+    void reload(int16_t handle, std::string path, Finish finish = {});
     // The file queued for `handle`, if it still waits, read next: a picture its step has
     // already asked for goes before those asked for earlier but wanted later.
     void hurry(int16_t handle);

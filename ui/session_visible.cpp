@@ -79,14 +79,18 @@ std::vector<int16_t> Session::keepOnlyVisible() {
     return changed;
 }
 
+// The budget counts the picture already (as decoded the first time, never given back while
+// the set lives): read again, it takes nothing more, or each new layout would take more.
 void Session::reloadPicture(int16_t handle, const LoadedFrom& from) {
     if (!platform_.loadsInBackground()) {
-        const Picture p = loadPicture(platform_.pictureDecoder(), from.path, *budget_);
+        PictureBudget uncounted;
+        const Picture p = loadPicture(platform_.pictureDecoder(), from.path, uncounted);
         reloading_.erase(handle);
         replaceKept(handle, from.finish ? finishPicture(from.finish, p) : p);
         return;
     }
-    loadInto(handle, from.path, from.finish);
+    if (loader_) loader_->reload(handle, from.path, from.finish);  // it loaded the picture first
+    else reloading_.erase(handle);
 }
 
 void Session::replaceKept(int16_t handle, Picture now) {
