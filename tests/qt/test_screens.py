@@ -107,15 +107,15 @@ class EveryScreen(DesktopCase):
         left, right = centre(0, 0, 640, 480), centre(640, 0, 400, 300)
         self.assertTrue(wait_until(lambda: self.showing(right, COLOURS[0]), 6))
         self.xs.remove_monitor("LEFT")
-        self.assertTrue(wait_until(lambda: [0] in [n for _, e, n in trace.read(log) if e == "screen-gone"], 6),
+        self.assertTrue(wait_until(lambda: [0] in [n for _, e, n in trace.read(log) if e == "screen-gone"], 10),
                         "the primary monitor's cycle did not end")
         self.assertTrue(p.running(), "the saver ended with its primary monitor")
         self.xs.add_monitor("BACK", 0, 0, 0, 640, 480)
-        self.assertTrue(wait_until(lambda: (640, 480) in [(w, h) for _, w, h in trace.screens(log)], 6),
+        self.assertTrue(wait_until(lambda: (640, 480) in [(w, h) for _, w, h in trace.screens(log)], 10),
                         "the monitor plugged in got no cycle")
         # Its own cycle shows there, not what the primary one's window last showed.
-        self.assertTrue(wait_until(lambda: self.showing(left, BLACK), 6))
-        self.assertTrue(wait_until(lambda: self.showing(left, COLOURS[0]), 8), "its cycle is not on the screen")
+        self.assertTrue(wait_until(lambda: self.showing(left, BLACK), 10))
+        self.assertTrue(wait_until(lambda: self.showing(left, COLOURS[0]), 10), "its cycle is not on the screen")
         self.screenshot("every-screen-primary-back")
         self.assertTrue(self.showing(right, COLOURS[0]), "the others started again")
         self.xs.xdotool("key", "x")

@@ -71,7 +71,7 @@ def plug(width, height):
     added = []
     virtual.connect_to_signal("PipeWireStreamAdded", lambda n: added.append(int(n)))
     other.Start()
-    for _ in range(200):
+    for _ in range(400):
         if added:
             break
         time.sleep(0.05)

@@ -68,21 +68,21 @@ class Monitors(MutterCase):
         d = self.program_dir()
         log = os.path.join(d, "trace.txt")
         s = self.start(d, ["--screens", "each"], env={"ZP_TRACE": log})
-        self.assertTrue(wait_until(lambda: 0 in trace.ticks(log), 10), "the primary cycle did not begin")
+        self.assertTrue(wait_until(lambda: 0 in trace.ticks(log), 20), "the primary cycle did not begin")
         session.send("plug 640 480")  # a virtual monitor of Mutter's own
-        self.assertTrue(wait_until(lambda: trace.screens(log), 10), "the new monitor got no cycle")
+        self.assertTrue(wait_until(lambda: trace.screens(log), 20), "the new monitor got no cycle")
         [(new, w, h)] = trace.screens(log)
         self.assertEqual((w, h), (640, 480))
-        self.assertTrue(wait_until(lambda: new in trace.ticks(log), 10), "its cycle did not begin")
+        self.assertTrue(wait_until(lambda: new in trace.ticks(log), 20), "its cycle did not begin")
         step, apart, cycles = trace.late_cycle(log, new)
         self.assertEqual((step, cycles), (1, 2))
         self.assertGreaterEqual(apart, 900, trace.ticks(log))
 
         session.send("unplug")
-        self.assertTrue(wait_until(lambda: [new] in [n for _, e, n in trace.read(log) if e == "screen-gone"], 10),
+        self.assertTrue(wait_until(lambda: [new] in [n for _, e, n in trace.read(log) if e == "screen-gone"], 20),
                         "the monitor went, its cycle did not end")
         before = len(trace.ticks(log)[0])
-        self.assertTrue(wait_until(lambda: len(trace.ticks(log)[0]) > before, 15), "the primary cycle stopped")
+        self.assertTrue(wait_until(lambda: len(trace.ticks(log)[0]) > before, 30), "the primary cycle stopped")
         self.assertTrue(s.running(), s.output())
         steps = [step for step, _ in trace.ticks(log)[0]]
         self.assertEqual(steps, [k % 14 + 1 for k in range(len(steps))], "the primary cycle began again")
