@@ -26,7 +26,7 @@ endfunction()
 
 set(zp_forms_sources
   ui/background.cpp ui/band_pool.cpp ui/reveal_cache.cpp ui/compositor.cpp ui/dialog_description.cpp ui/dialog_keyboard.cpp ui/effects.cpp ui/files.cpp ui/fitted_frame.cpp
-  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/kept_part.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/pictures/fitted_picture.cpp ui/pictures/resample.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/session_screens.cpp ui/session_visible.cpp ui/side_threads.cpp
+  ui/dialog.cpp ui/fx_settings.cpp ui/fximage.cpp ui/image_loader.cpp ui/kept_part.cpp ui/picture_scaler.cpp ui/picture_file.cpp ui/pictures/fitted_picture.cpp ui/pictures/resample.cpp ui/session.cpp ui/session_dialog.cpp ui/session_input.cpp ui/session_screens.cpp ui/session_visible.cpp
   ui/pictures/fitted_layout.cpp ui/pictures/folder_slots.cpp ui/pictures/folder_walk.cpp ui/pictures/picture_choice.cpp
   ui/pictures/picture_folder.cpp ui/pictures/picture_index.cpp ui/pictures/shuffled_order.cpp ui/pictures/slot_picture.cpp ui/trace.cpp ui/window.cpp)
 set(zp_program_sources

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <random>
+#include <system_error>
 
 #include "ui/background.h"
 #include "ui/control_wiring.h"
@@ -336,21 +338,24 @@ void Session::deliverDue(int64_t now) {
     }
 }
 
-// Screens with something to draw compose side by side, each but the first on a thread
-// kept for it (their frames, controls and copies are their own); presenting, and the
-// reports a frame leads to, stay on this thread.
+// Screens with something to draw compose side by side, each but the first on a background
+// thread (kept for the run: none is started per frame; their frames, controls and copies
+// are their own); presenting, and the reports a frame leads to, stay on this thread.
 void Session::render(int64_t t) {
     std::vector<ScreenCycle*> due;
     for (ScreenCycle* c : cycles())
         if (frameDue(*c)) due.push_back(c);
     std::vector<std::vector<Rect>> rects(due.size());
-    if (due.size() == 1) {
-        rects[0] = compose(*due[0], t);
-    } else if (due.size() > 1) {
-        std::vector<std::function<void()>> jobs;
-        for (size_t k = 0; k < due.size(); ++k) jobs.emplace_back([&, k] { rects[k] = compose(*due[k], t); });
-        sideThreads_.runAll(jobs);
+    std::vector<std::future<void>> others;
+    for (size_t k = 1; k < due.size(); ++k) {
+        try {
+            others.push_back(inBackground([&, k] { rects[k] = compose(*due[k], t); }));
+        } catch (const std::system_error&) {
+            rects[k] = compose(*due[k], t);  // no thread to spare: this one does it
+        }
     }
+    if (!due.empty()) rects[0] = compose(*due[0], t);
+    for (auto& f : others) f.get();
     for (size_t k = 0; k < due.size(); ++k) presentFrame(*due[k], rects[k], t);
 }
 

@@ -18,7 +18,6 @@
 #include "ui/program.h"
 #include "ui/reveal_cache.h"
 #include "ui/screen_cycle.h"
-#include "ui/side_threads.h"
 #include "ui/window.h"
 
 namespace zp {
@@ -248,7 +247,6 @@ private:
     std::set<int16_t> reloading_;                       // those being read again
     std::unique_ptr<Dialog> dialog_;
     RevealCache reveals_;                    // shared by every screen's controls
-    SideThreads sideThreads_;                // other screens' frames composed beside the first
     int64_t eventTime_ = 0;
     int64_t framesPresented_ = 0;
 
