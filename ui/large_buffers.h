@@ -13,9 +13,10 @@ class LargeBuffers {
 public:
     static constexpr size_t kLeastBytes = size_t{1} << 20;
 
+    // Never destroyed: a background thread may still free a buffer while the process ends.
     static LargeBuffers& all() {
-        static LargeBuffers buffers;
-        return buffers;
+        static LargeBuffers* const buffers = new LargeBuffers;
+        return *buffers;
     }
     void add(void* p, size_t bytes) {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -124,9 +124,10 @@ PictureFormat pictureFormatOf(PictureFile& file) {
 }
 
 namespace {
+// Never destroyed: a loading thread may still look here while the process ends.
 std::vector<CarriedPictureFile>& carried() {
-    static std::vector<CarriedPictureFile> files;
-    return files;
+    static auto* const files = new std::vector<CarriedPictureFile>;
+    return *files;
 }
 
 std::unique_ptr<PictureFile> openCarried(const std::string& path) {
