@@ -19,7 +19,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import (SCREEN, Failure, Session, check, ended_within, make_prefix, wait_for,  # noqa: E402
                           windows_path)
 from harness.pictures import LANDSCAPE, PORTRAIT, bmp, crafted_png, gif, jpeg, png, write_photo_folder  # noqa: E402
-from harness.processes import wait_until  # noqa: E402
 from harness import trace  # noqa: E402
 from pictures import flattened, turned, with_orientation  # noqa: E402
 
@@ -176,19 +175,9 @@ def test_orientation(prefix, scr, *_):
                 near = all(all(abs(a - b) <= 8 for a, b in zip(got, want))
                            for row, wants in zip(centres, shown) for got, want in zip(row, wants))
                 return near and outside == [(0, 0, 0)] * 2
-            # A copy that ended by itself before its picture showed is started once more
-            # (seen under Wine on a loaded machine; a saver that shows the picture wrong
-            # keeps running and fails).
-            for attempt in range(2):
-                saver, _ = start_saver(s, scr, '/s')
-                time.sleep(2.6)
-                if wait_until(right_way_up, 15, 0.3):
-                    break
-                check(attempt == 0 and saver.poll() is not None,
-                      'timed out waiting for orientation %d on the screen' % orientation)
-                print('orientation %d: the saver ended by itself before its picture showed; started again'
-                      % orientation)
-                wait_for('the saver window to go', lambda: not s.window_named('Form1'))
+            saver, _ = start_saver(s, scr, '/s')
+            time.sleep(2.6)
+            wait_for('orientation %d on the screen' % orientation, right_way_up, timeout=15, step=0.3)
             s.xdotool('key', 'Escape')
             check(ended_within(saver, 5), 'a key did not end the saver')
             # The next copy would find this one still running while its window lingers.
