@@ -52,6 +52,16 @@ Rect visibleOf(const FXImageControl& c, const Image& p, int screenW, int screenH
     return on.empty() ? Rect{} : Rect{on.x - left, on.y - top, on.w, on.h};
 }
 
+// Runs both sessions to each instant from `from` to `to` and compares their frames there.
+void expectSameFrames(HeadlessPlatform& a, Session& sa, HeadlessPlatform& b, Session& sb, int64_t from, int64_t to,
+                      int64_t step) {
+    for (int64_t t = from; t <= to; t += step) {
+        a.advanceTo(t);
+        b.advanceTo(t);
+        ASSERT_TRUE(sa.frame().pixels == sb.frame().pixels) << "frames differ at " << t << " ms";
+    }
+}
+
 TEST(VisiblePart, PicturesLargerThanTheScreenKeepWhatTheirControlsShowAndFramesStayTheSame) {
     TempDir dir;
     // Centre 900 x 700 and a block of 2 x 500 x 400: much of each lies beyond a small screen.
@@ -85,11 +95,7 @@ TEST(VisiblePart, PicturesLargerThanTheScreenKeepWhatTheirControlsShowAndFramesS
             return static_cast<size_t>(r.w) * r.h;
         }());
         // Every frame of a whole cycle and into the next, mid-transition ones included.
-        for (int64_t t = 500; t <= 52000; t += 37) {
-            kept.advanceTo(t);
-            whole.advanceTo(t);
-            ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameFrames(kept, s, whole, want, 500, 52000, 37));
     }
 }
 
@@ -115,11 +121,7 @@ TEST(VisiblePart, AScreenThatGrowsReadsThePicturesAgainForWhatItNowShows) {
         kept.resizeScreen(1280, 1024);
         kept.waitForPictures();
         EXPECT_GT(form1(s).PicBuf[1].Picture()->pixels.size(), before) << "the cell was not read again";
-        for (int64_t t = c.at; t <= 52000; t += 250) {
-            kept.advanceTo(t);
-            fresh.advanceTo(t);
-            ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameFrames(kept, s, fresh, want, c.at, 52000, 250));
     }
 }
 
@@ -149,11 +151,7 @@ TEST(VisiblePart, PicturesReadAgainTakeNothingMoreFromTheBudget) {
         kept.resizeScreen(1280, 1024);
         kept.waitForPictures();
         for (int n = 0; n <= 5; ++n) EXPECT_FALSE(form1(s).PicBuf[n].Picture()->pixels.empty()) << "picture " << n << " refused";
-        for (int64_t t = 500; t <= 52000; t += 500) {
-            kept.advanceTo(t);
-            fresh.advanceTo(t);
-            ASSERT_TRUE(s.frame().pixels == want.frame().pixels) << "frames differ at " << t << " ms";
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameFrames(kept, s, fresh, want, 500, 52000, 500));
     }
 }
 
