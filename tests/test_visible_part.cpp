@@ -2,12 +2,14 @@
 // control can show, picture 6 its size alone, the maps only that part, and every frame is
 // the one the whole pictures make.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 
 #include "program/program_events.h"
 #include "tests/fixture.h"
 #include "ui/effects.h"
+#include "ui/image_loader.h"
 
 namespace zp::test {
 namespace {
@@ -62,6 +64,98 @@ void expectSameFrames(HeadlessPlatform& a, Session& sa, HeadlessPlatform& b, Ses
     }
 }
 
+// A PNG of w x h pixels in the given layout (libpng's colour type and depth), every byte
+// noise, alpha included where there is one.
+fixtures::Bytes pngOf(int w, int h, int colour, int depth, bool interlaced) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    fixtures::Bytes out;
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
+            auto* o = static_cast<fixtures::Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, depth, colour, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t stride = png_get_rowbytes(png, info);
+    std::vector<uint8_t> pixels(stride * h);
+    uint32_t noise = 12345;  // hardly compressible, so that the rows lie spread over the file
+    for (auto& b : pixels) b = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 23);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(pixels.data() + y * stride);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A JPEG whose EXIF block asks for it to be turned a quarter (orientation 6).
+fixtures::Bytes turnedJpeg(int w, int h) {
+    fixtures::Bytes jpeg = fixtures::tinyPicture(fixtures::Format::Jpeg, w, h, 3);
+    const fixtures::Bytes exif = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+                                  1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    return jpeg;
+}
+
+fixtures::Bytes cutShort(fixtures::Bytes b) {
+    b.resize(b.size() * 3 / 5);
+    return b;
+}
+
+// Decoding only the part of a picture that is kept gives exactly that part of the whole
+// picture, for every format and layout: written row by row where the decoder can, cut from
+// the whole where it cannot (interlaced rows, a turned JPEG, BMP and GIF). A file damaged in
+// the middle gives what it gives whole, whether the damage lies within the part or not.
+TEST(VisiblePart, DecodingOnlyThePartGivesThatPartOfTheWholePicture) {
+    constexpr int w = 301, h = 203;  // large enough that a file cut short fails well past its first rows
+    struct File { const char* name; fixtures::Bytes bytes; bool inPart; };
+    const File files[] = {
+        {"png rgb", pngOf(w, h, PNG_COLOR_TYPE_RGB, 8, false), true},
+        {"png rgba", pngOf(w, h, PNG_COLOR_TYPE_RGBA, 8, false), true},
+        {"png grey", pngOf(w, h, PNG_COLOR_TYPE_GRAY, 8, false), true},
+        {"png grey alpha", pngOf(w, h, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false), true},
+        {"png 16-bit rgb", pngOf(w, h, PNG_COLOR_TYPE_RGB, 16, false), true},
+        {"png 16-bit rgba", pngOf(w, h, PNG_COLOR_TYPE_RGBA, 16, false), true},
+        {"png interlaced", pngOf(w, h, PNG_COLOR_TYPE_RGBA, 8, true), false},
+        {"png 16-bit interlaced", pngOf(w, h, PNG_COLOR_TYPE_RGB, 16, true), false},
+        {"png cut short", cutShort(pngOf(w, h, PNG_COLOR_TYPE_RGB, 8, false)), true},
+        {"jpeg", fixtures::tinyPicture(fixtures::Format::Jpeg, w, h, 2), true},
+        {"jpeg cut short", cutShort(fixtures::tinyPicture(fixtures::Format::Jpeg, w, h, 2)), true},
+        {"jpeg turned", turnedJpeg(w, h), false},
+        {"bmp", fixtures::tinyPicture(fixtures::Format::Bmp, w, h, 4), false},
+        {"gif", fixtures::tinyPicture(fixtures::Format::Gif, w, h, 5), false},
+    };
+    const Rect parts[] = {{0, 0, 999, 999}, {25, 15, 100, 55}, {200, 100, 101, 103}, {0, 150, 301, 1},
+                          {0, 0, 301, 4}, {}, {-45, 180, 150, 150}};
+    TempDir dir;
+    HeadlessPlatform platform(on(dir, 640, 480, true), ProgramEvents());
+    const PictureDecoder decoder = platform.pictureDecoder();
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = (dir / "picture").string();
+        fixtures::writeFile(path, f.bytes);
+        PictureBudget budget;
+        const Picture whole = loadPicture(decoder, path, budget);
+        for (const Rect& part : parts) {
+            SCOPED_TRACE(testing::Message() << "part " << part.x << "," << part.y << " " << part.w << "x" << part.h);
+            const Picture got = loadPicture(decoder, path, budget, {}, part);
+            ASSERT_EQ(got->width, whole->width);
+            ASSERT_EQ(got->height, whole->height);
+            if (whole->width == 0) continue;  // damaged past reading, in part as whole
+            EXPECT_EQ(platform.decodedInPart.back(), f.inPart);
+            EXPECT_EQ(got->partial, f.inPart);
+            const Image want = keptPartOf(*whole, part);
+            const Image kept = got->partial ? *got : keptPartOf(*got, part);
+            EXPECT_EQ(kept.keptPart(), want.keptPart());
+            EXPECT_TRUE(kept.pixels == want.pixels);
+        }
+    }
+}
+
 TEST(VisiblePart, PicturesLargerThanTheScreenKeepWhatTheirControlsShowAndFramesStayTheSame) {
     TempDir dir;
     // Centre 900 x 700 and a block of 2 x 500 x 400: much of each lies beyond a small screen.
@@ -94,6 +188,10 @@ TEST(VisiblePart, PicturesLargerThanTheScreenKeepWhatTheirControlsShowAndFramesS
             const Rect r = visibleOf(f.FXImage_Mask, *mask, c.width, c.height);
             return static_cast<size_t>(r.w) * r.h;
         }());
+        // Loaded in the background, the PNG and JPEG pictures (0, 2, 4 and the mask) are
+        // decoded into their parts; the BMP and GIF ones whole, then cut.
+        EXPECT_EQ(std::count(kept.decodedInPart.begin(), kept.decodedInPart.end(), true), c.background ? 4 : 0);
+        EXPECT_EQ(std::count(whole.decodedInPart.begin(), whole.decodedInPart.end(), true), 0);
         // Every frame of a whole cycle and into the next, mid-transition ones included.
         ASSERT_NO_FATAL_FAILURE(expectSameFrames(kept, s, whole, want, 500, 52000, 37));
     }

@@ -1,6 +1,8 @@
 #include "ui/image_loader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -55,30 +57,20 @@ public:
         : budget_(budget), path_(path), box_(box), sizeOnly_(sizeOnly) {}
     ~KeptPicture() { if (taken_) budget_.giveBack(taken_); }
     PictureBox box() const override { return box_; }
+    // Only this part of the picture is to be kept (in its own pixels; clipped to it).
+    void keepOnly(const Rect& part) { part_ = part; }
+    // Only the size is read, ahead of the decoding, and nothing is told.
+    void readAhead() { ahead_ = true; }
+
+    bool keepsPart() const override { return part_.has_value() && box_.empty() && !sizeOnly_; }
+    Rect part(int width, int height) const override {
+        return part_ ? intersect(*part_, {0, 0, width, height}) : Rect{0, 0, width, height};
+    }
+    bool readsAhead() const override { return ahead_; }
 
     uint32_t* pixelsFor(int width, int height) override {
-        if (asked_) return nullptr;
-        asked_ = true;
-        if (!withinPictureLimits(width, height)) {
-            refusal_ = std::to_string(width) + " x " + std::to_string(height) +
-                       " is beyond 16384 pixels a side or 32 megapixels";
-            return nullptr;
-        }
-        if (sizeOnly_) {
-            // The header is all that is read: the decoder stops here.
-            image_.width = width;
-            image_.height = height;
-            image_.partial = true;
-            return nullptr;
-        }
+        if (!admit(width, height)) return nullptr;
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-        const auto bytes = static_cast<int64_t>(count * sizeof(uint32_t));
-        if (!budget_.take(bytes)) {
-            refusal_ = std::to_string(width) + " x " + std::to_string(height) + " would take the pictures past " +
-                       std::to_string(budget_.total() / (1024 * 1024)) + " MiB together";
-            return nullptr;
-        }
-        taken_ = bytes;
         try {
             image_.pixels.resize(count);
         } catch (const std::bad_alloc&) {
@@ -88,6 +80,24 @@ public:
         image_.width = width;
         image_.height = height;
         return image_.pixels.data();
+    }
+
+    // The part's rows alone. The budget is charged for the whole picture all the same, so
+    // that which pictures a set can hold does not depend on how each was decoded.
+    uint32_t* pixelsForPart(int width, int height) override {
+        if (!keepsPart() || !admit(width, height)) return nullptr;
+        const Rect kept = part(width, height);
+        try {
+            image_.pixels.resize(kept.empty() ? 0 : static_cast<size_t>(kept.w) * static_cast<size_t>(kept.h));
+        } catch (const std::bad_alloc&) {
+            refusal_ = "no memory for " + std::to_string(kept.w) + " x " + std::to_string(kept.h) + " pixels";
+            return nullptr;
+        }
+        image_.width = width;
+        image_.height = height;
+        image_.partial = true;
+        image_.kept = kept.empty() ? Rect{} : kept;
+        return kept.empty() ? &nowhere_ : image_.pixels.data();
     }
 
     // The picture, once the decoder has filled it, scaled to the box if there is one; the
@@ -131,7 +141,40 @@ public:
     const std::string& refusal() const { return refusal_; }
     bool told() const { return told_; }
 
+    // The size the header gave, when only the size was read.
+    std::optional<std::pair<int, int>> sizeRead() const {
+        if (!sizeOnly_ || image_.width == 0) return std::nullopt;
+        return std::pair{image_.width, image_.height};
+    }
+
 private:
+    // Whether a picture of this size is to be loaded: within the limits and, unless only its
+    // size is read, the budget (which is then charged for it). Asked once.
+    bool admit(int width, int height) {
+        if (asked_) return false;
+        asked_ = true;
+        if (!withinPictureLimits(width, height)) {
+            refusal_ = std::to_string(width) + " x " + std::to_string(height) +
+                       " is beyond 16384 pixels a side or 32 megapixels";
+            return false;
+        }
+        if (sizeOnly_) {
+            // The header is all that is read: the decoder stops here.
+            image_.width = width;
+            image_.height = height;
+            image_.partial = true;
+            return false;
+        }
+        const auto bytes = static_cast<int64_t>(width) * height * static_cast<int64_t>(sizeof(uint32_t));
+        if (!budget_.take(bytes)) {
+            refusal_ = std::to_string(width) + " x " + std::to_string(height) + " would take the pictures past " +
+                       std::to_string(budget_.total() / (1024 * 1024)) + " MiB together";
+            return false;
+        }
+        taken_ = bytes;
+        return true;
+    }
+
     PictureBudget& budget_;
     std::string refusal_;
     bool told_ = false;
@@ -141,6 +184,9 @@ private:
     Image image_;
     int64_t taken_ = 0;
     bool asked_ = false;
+    std::optional<Rect> part_;
+    bool ahead_ = false;
+    uint32_t nowhere_ = 0;  // where an empty part's rows go: none
 };
 
 Picture emptyPicture() {
@@ -161,7 +207,7 @@ Picture finishPicture(const PictureLoader::Finish& finish, const Picture& decode
 }
 
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
-                    const PictureBox& box) {
+                    const PictureBox& box, const std::optional<Rect>& part) {
     try {
         const std::unique_ptr<PictureFile> file = openPictureFile(path);
         if (!file) {
@@ -173,6 +219,7 @@ Picture loadPicture(const PictureDecoder& decoder, const std::string& path, Pict
             return emptyPicture();
         }
         KeptPicture kept(budget, path, box);
+        if (part) kept.keepOnly(*part);
         Picture p = decoder(*file, kept) ? kept.keep() : nullptr;
         if (!p && !kept.told())
             tellLeftOut(path, !kept.refusal().empty() ? kept.refusal() : whyUndecoded(*file));
@@ -203,6 +250,20 @@ Picture loadPictureSize(const PictureDecoder& decoder, const std::string& path) 
     }
 }
 
+std::optional<std::pair<int, int>> readPictureSize(const PictureDecoder& decoder, const std::string& path) {
+    try {
+        const std::unique_ptr<PictureFile> file = openPictureFile(path);
+        if (!file || file->size() == 0) return std::nullopt;
+        PictureBudget budget;
+        KeptPicture kept(budget, path, {}, true);
+        kept.readAhead();
+        decoder(*file, kept);
+        return kept.sizeRead();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 Picture loadPicture(Platform& platform, const std::string& path) {
     PictureBudget budget;
     return loadPicture(platform.pictureDecoder(), path, budget);
@@ -212,6 +273,7 @@ Picture loadPicture(Platform& platform, const std::string& path) {
 
 struct PictureLoader::Shared {
     std::mutex mutex;
+    std::condition_variable answered;  // a part given for the job that waits for one
     PictureDecoder decoder;
     std::function<void()> arrived;
     std::shared_ptr<PictureBudget> budget;
@@ -220,13 +282,25 @@ struct PictureLoader::Shared {
         std::string path;
         Finish finish;
         bool sizeOnly = false;
-        bool counted = false;  // already counted by the budget (a picture read again)
+        bool counted = false;   // already counted by the budget (a picture read again)
+        bool asksPart = false;  // its size is given first, and it waits to be told its part
+        bool headerRead = false;
+        bool told = false;      // what to keep of it is known
+        std::optional<Rect> part{};
     };
     std::deque<Job> queue;
     std::vector<std::pair<int16_t, Picture>> done;
+    std::vector<SizeRead> sizes;
     bool running = false;
     bool held = false;
     bool abandoned = false;
+
+    // The job for `handle` still waiting in the queue.
+    Job* waiting(int16_t handle) {
+        for (auto& job : queue)
+            if (job.handle == handle) return &job;
+        return nullptr;
+    }
 };
 
 PictureLoader::PictureLoader(PictureDecoder decoder, std::function<void()> arrived,
@@ -242,6 +316,32 @@ PictureLoader::~PictureLoader() {
     shared_->abandoned = true;
     shared_->arrived = nullptr;
     shared_->queue.clear();
+    shared_->answered.notify_all();
+}
+
+void PictureLoader::loadPart(int16_t handle, std::string path) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    Shared::Job job{handle, std::move(path), {}};
+    job.asksPart = true;
+    shared_->queue.push_back(std::move(job));
+    if (!shared_->running && !shared_->held) startThread();
+}
+
+std::vector<PictureLoader::SizeRead> PictureLoader::takeSizes() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::vector<SizeRead> out;
+    out.swap(shared_->sizes);
+    return out;
+}
+
+void PictureLoader::keepPart(int16_t handle, std::optional<Rect> part) {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    for (auto& job : shared_->queue)
+        if (job.handle == handle && job.asksPart && !job.told) {
+            job.told = true;
+            job.part = part;
+        }
+    shared_->answered.notify_all();
 }
 
 void PictureLoader::load(int16_t handle, std::string path, Finish finish) {
@@ -250,10 +350,11 @@ void PictureLoader::load(int16_t handle, std::string path, Finish finish) {
     if (!shared_->running && !shared_->held) startThread();
 }
 
-void PictureLoader::reload(int16_t handle, std::string path, Finish finish) {
+void PictureLoader::reload(int16_t handle, std::string path, Finish finish, std::optional<Rect> part) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     Shared::Job job{handle, std::move(path), std::move(finish)};
     job.counted = true;
+    job.part = part;
     shared_->queue.push_back(std::move(job));
     if (!shared_->running && !shared_->held) startThread();
 }
@@ -300,21 +401,72 @@ void PictureLoader::startThread() {
     }
 }
 
+namespace {
+// How long a picture waits to be told its part before it is decoded whole: the event
+// thread answers as soon as it takes the sizes, so this is met only when it is held up.
+constexpr auto kPartWait = std::chrono::seconds(3);
+}  // namespace
+
+// The headers of the pictures that ask for a part are read first, all of them, and their
+// sizes given together (the layout needs several); then each picture is decoded in turn,
+// once it has been told its part (or the wait is over).
 void PictureLoader::run(std::shared_ptr<Shared> shared) {
     for (;;) {
         Shared::Job job;
         {
-            const std::lock_guard<std::mutex> lock(shared->mutex);
+            std::unique_lock<std::mutex> lock(shared->mutex);
             if (shared->queue.empty() || shared->abandoned) {
                 shared->running = false;
                 break;
             }
-            job = std::move(shared->queue.front());
+            std::vector<std::pair<int16_t, std::string>> headers;
+            for (auto& j : shared->queue)
+                if (j.asksPart && !j.headerRead && !j.sizeOnly) headers.emplace_back(j.handle, j.path);
+            if (!headers.empty()) {
+                lock.unlock();
+                std::vector<std::pair<int16_t, std::optional<std::pair<int, int>>>> read;
+                for (const auto& [handle, path] : headers) read.emplace_back(handle, readPictureSize(shared->decoder, path));
+                lock.lock();
+                if (shared->abandoned) {
+                    shared->running = false;
+                    break;
+                }
+                bool given = false;
+                for (const auto& [handle, size] : read) {
+                    Shared::Job* j = shared->waiting(handle);
+                    if (!j || j->headerRead) continue;
+                    j->headerRead = true;
+                    if (!size) {
+                        j->told = true;  // no size to lay out by: decoded as it is
+                        continue;
+                    }
+                    shared->sizes.push_back({handle, size->first, size->second});
+                    given = true;
+                }
+                if (given && shared->arrived) shared->arrived();
+                continue;
+            }
+            Shared::Job& front = shared->queue.front();
+            if (front.asksPart && !front.sizeOnly && !front.told) {
+                Shared::Job* const waiting = &front;
+                const bool told = shared->answered.wait_for(lock, kPartWait, [&] {
+                    return shared->abandoned || shared->queue.empty() || &shared->queue.front() != waiting ||
+                           waiting->told;
+                });
+                if (!told) {
+                    waiting->told = true;  // waited long enough: decoded whole
+                    waiting->part.reset();
+                }
+                continue;  // the queue may have changed meanwhile
+            }
+            job = std::move(front);
             shared->queue.pop_front();
         }
         PictureBudget uncounted;
+        const std::optional<Rect> part = job.finish ? std::nullopt : job.part;
         Picture p = job.sizeOnly ? loadPictureSize(shared->decoder, job.path)
-                                 : loadPicture(shared->decoder, job.path, job.counted ? uncounted : *shared->budget);
+                                 : loadPicture(shared->decoder, job.path, job.counted ? uncounted : *shared->budget, {},
+                                               part);
         if (job.finish && !job.sizeOnly) p = finishPicture(job.finish, p);
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {
@@ -341,7 +493,7 @@ std::vector<std::pair<int16_t, Picture>> PictureLoader::take() {
 
 bool PictureLoader::idle() const {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
-    return !shared_->running && shared_->queue.empty() && shared_->done.empty();
+    return !shared_->running && shared_->queue.empty() && shared_->done.empty() && shared_->sizes.empty();
 }
 
 bool pictureLoadsRunning() { return runningLoads.load() > 0; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,11 +21,15 @@ namespace zp {
 // With a box (a photograph), the picture is decoded for it (PictureSink::box: reduced where
 // the format allows, nothing from a damaged file) and kept scaled to it, as fittedToBox
 // (ui/pictures/resample.h) scales; the budget is charged for the scaled picture.
+// With a part (and no box), only that part of the picture is kept (Image::partial), decoded
+// into it where the decoder can (PictureSink::keepsPart), cut from the whole where not.
 Picture loadPicture(const PictureDecoder& decoder, const std::string& path, PictureBudget& budget,
-                    const PictureBox& box = {});
+                    const PictureBox& box = {}, const std::optional<Rect>& part = {});
 // Only the size of a picture file, as its header gives it: a picture of that size that
 // keeps no pixels (Image::partial, nothing kept), or the empty one as loadPicture says.
 Picture loadPictureSize(const PictureDecoder& decoder, const std::string& path);
+// The size a picture file's header gives, quietly: nothing when it cannot be read.
+std::optional<std::pair<int, int>> readPictureSize(const PictureDecoder& decoder, const std::string& path);
 // The same with the platform's decoder and a budget of its own.
 Picture loadPicture(Platform& platform, const std::string& path);
 
@@ -46,9 +51,21 @@ public:
     // the decoded one when given (on the loading thread).
     using Finish = std::function<Picture(const Picture&)>;
     void load(int16_t handle, std::string path, Finish finish = {});
+    // The same for a picture of which only a part may be kept: its header is read first, its
+    // size given by takeSizes() (with `arrived`), and it is decoded once keepPart() has said
+    // what to keep of it (the whole, after a few seconds without word).
+    void loadPart(int16_t handle, std::string path);
+    struct SizeRead {
+        int16_t handle;
+        int width, height;
+    };
+    std::vector<SizeRead> takeSizes();
+    // What to keep of the picture whose size was given: that part, or (nullopt) all of it.
+    void keepPart(int16_t handle, std::optional<Rect> part);
     // The same for a picture read again to replace one the budget already counts: it takes
-    // nothing more from the budget (only the limits hold).
-    void reload(int16_t handle, std::string path, Finish finish = {});
+    // nothing more from the budget (only the limits hold). With a part (and no finish), only
+    // that part is kept.
+    void reload(int16_t handle, std::string path, Finish finish = {}, std::optional<Rect> part = {});
     // The file queued for `handle`, if it still waits, read next: a picture its step has
     // already asked for goes before those asked for earlier but wanted later.
     void hurry(int16_t handle);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui/image.h"
@@ -44,6 +45,20 @@ public:
     bool pending(int16_t handle) const {
         return handle > 0 && static_cast<size_t>(handle) < slots_.size() && slots_[handle].pending;
     }
+    // The size of a picture still to come, once its file's header has given it: its buffer
+    // reports it from then on, so the window can be laid out before the pixels are there.
+    void sized(int16_t handle, int width, int height) {
+        if (!pending(handle)) return;
+        slots_[handle].width = width;
+        slots_[handle].height = height;
+    }
+    // The picture's size, or the one its header gave while it is still to come (else 0 x 0).
+    std::pair<int, int> size(int16_t handle) const {
+        if (pending(handle)) return {slots_[handle].width, slots_[handle].height};
+        const Picture& p = get(handle);
+        return {p->width, p->height};
+    }
+    bool sizeKnown(int16_t handle) const { return !pending(handle) || slots_[handle].width > 0; }
 
     // The handle whose stand-in `p` is (0 if none).
     int16_t standingInFor(const Picture& p) const {
@@ -58,6 +73,7 @@ private:
         Picture picture;
         bool pending;
         Picture standIn;  // what the handle read as while it was pending
+        int width = 0, height = 0;  // while pending, as its header gave them
     };
     std::vector<Slot> slots_;
 };
@@ -69,8 +85,8 @@ class PicBufControl {
 public:
     void setImageHandle(int16_t handle) { handle_ = handle; }
     int16_t ImageHandle() const { return handle_; }
-    float Width() const { return static_cast<float>(held()->width); }
-    float Height() const { return static_cast<float>(held()->height); }
+    float Width() const { return static_cast<float>(store_ ? store_->size(handle_).first : 0); }
+    float Height() const { return static_cast<float>(store_ ? store_->size(handle_).second : 0); }
     zp::Picture Picture() const { return held(); }
     bool loading() const { return store_ && store_->pending(handle_); }
 

@@ -48,6 +48,19 @@ public:
     // anywhere gives no picture at all, never the part that was read.
     virtual PictureBox box() const { return {}; }
 
+    // Whether only a part of the picture is kept (no box then), and which part of a
+    // width x height one (as shown, within it; possibly empty). A decoder that can writes
+    // only that part's rows, pixelsForPart(width, height): part.w * part.h pixels, or for an
+    // empty part a place that takes none; it still decodes every row, so that a file
+    // damaged outside the part gives what it gives whole. One that cannot (an interlaced
+    // PNG, a turned JPEG, another format) asks for the whole and the part is cut from it.
+    virtual bool keepsPart() const { return false; }
+    virtual Rect part(int width, int height) const { return {0, 0, width, height}; }
+    virtual uint32_t* pixelsForPart(int, int) { return nullptr; }
+    // Whether the size alone is read, ahead of the decoding proper (the decoder stops at
+    // pixelsFor, which gives nothing).
+    virtual bool readsAhead() const { return false; }
+
 protected:
     ~PictureSink() = default;
 };

@@ -181,15 +181,30 @@ void Session::takePictures() {
     if (!turn) return;
     if (!loader_ && folderSlots_.empty()) return;
     std::vector<std::pair<int16_t, Picture>> arrived;
-    if (loader_) arrived = loader_->take();
+    std::vector<PictureLoader::SizeRead> sized;
+    if (loader_) {
+        sized = loader_->takeSizes();
+        arrived = loader_->take();
+    }
+    // Told even when no window lays out by them (the whole then): the loader waits for it.
+    const struct TellParts {
+        Session& s;
+        ~TellParts() { s.tellParts(); }
+    } tellParts{*this};
+    for (const auto& size : sized) {
+        images_.sized(size.handle, size.width, size.height);
+        if (images_.pending(size.handle)) partAsked_[size.handle] = {size.width, size.height};
+        trace("size", size.handle, size.width, size.height);
+    }
     bool folderFilled = false;
     for (auto& slots : folderSlots_) folderFilled |= slots->arrived();
-    if (arrived.empty() && !folderFilled) return;
+    if (arrived.empty() && sized.empty() && !folderFilled) return;
     std::vector<int16_t> handles;
     for (auto& [handle, picture] : arrived) {
         // One read again for a new layout replaces the part kept for the old one.
         if (reloading_.erase(handle)) replaceKept(handle, std::move(picture));
         else images_.fill(handle, std::move(picture));
+        partAsked_.erase(handle);
         const Picture& p = images_.get(handle);
         trace("picture", handle, p->width, p->height);
         handles.push_back(handle);
@@ -447,7 +462,7 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
         if (handle) loadedFrom_[handle] = {path, {}};
         return handle;
     }
-    const int16_t handle = loadInto(images_.reserve(), path, {});
+    const int16_t handle = loadInto(images_.reserve(), path, {}, true);
     if (handle) {
         loadedFor_.emplace(path, handle);
         loadedFrom_[handle] = {path, {}};
@@ -455,7 +470,8 @@ int16_t Session::imkLoad(const std::string& path, int16_t, int16_t) {
     return handle;
 }
 
-int16_t Session::loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish) {
+int16_t Session::loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish,
+                          bool part) {
     if (handle == 0) return 0;
     if (!platform_.loadsInBackground()) {
         const Picture p = loadPicture(platform_.pictureDecoder(), path, *budget_);
@@ -467,7 +483,8 @@ int16_t Session::loadInto(int16_t handle, const std::string& path, std::function
                                                  budget_);
         if (holdLoads_) loader_->hold();
     }
-    loader_->load(handle, path, std::move(finish));
+    if (part) loader_->loadPart(handle, path);
+    else loader_->load(handle, path, std::move(finish));
     return handle;
 }
 

@@ -173,11 +173,15 @@ private:
     };
     // The part of the picture of `handle` that the controls showing it can show, over
     // every screen's cycle (empty: none shows it); nothing when that is not known yet.
-    std::optional<Rect> neededPart(int16_t handle, const Image& p);
+    std::optional<Rect> neededPart(int16_t handle, int width, int height);
+    // Each picture still to come whose size its header gave is told the part it is to keep,
+    // once the pictures that place controls have their sizes (the whole, where that part
+    // cannot be known).
+    void tellParts();
     // Each picture cut to what can be seen, or read again where more can now be seen; the
     // handles of those cut.
     std::vector<int16_t> keepOnlyVisible();
-    void reloadPicture(int16_t handle, const LoadedFrom& from);
+    void reloadPicture(int16_t handle, const LoadedFrom& from, const Rect& need);
     // A handle's picture replaced by the same picture with another part kept: the controls
     // showing the old one take the new one.
     void replaceKept(int16_t handle, Picture now);
@@ -208,7 +212,9 @@ private:
     void followCursor(std::optional<int> before, int& result);
     int16_t sharedLoad(const std::string& path);
     // A handle for a file's picture, made by `finish` from the decoded one (as it is: null).
-    int16_t loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish);
+    // With `part`, only the part of it that can be seen is decoded (PictureLoader::loadPart).
+    int16_t loadInto(int16_t handle, const std::string& path, std::function<Picture(const Picture&)> finish,
+                     bool part = false);
     // The slots of one cycle (a holder in the folder's shared order: 0 the primary screen's).
     std::vector<int16_t> openFolderFor(int holder, const std::string& folder, const std::vector<PictureSlot>& slots);
     void nextPicturesFor(int holder);
@@ -245,6 +251,7 @@ private:
     std::map<std::string, int16_t> loadedFor_;          // pictures the other cycles share, by path
     std::map<int16_t, LoadedFrom> loadedFrom_;          // the files of the pictures imkLoad made
     std::set<int16_t> reloading_;                       // those being read again
+    std::map<int16_t, std::pair<int, int>> partAsked_;  // sizes given, parts not yet told
     std::unique_ptr<Dialog> dialog_;
     RevealCache reveals_;                    // shared by every screen's controls
     int64_t eventTime_ = 0;

@@ -13,9 +13,9 @@ namespace zp {
 namespace {
 // Where a control would show a picture of this size, in the picture's own pixels, clipped
 // to a frame of this size (its top-left corner placed as FXImageControl::bounds places it).
-Rect shownPart(const FXImageControl& c, const Image& p, const Image& frame) {
+Rect shownPart(const FXImageControl& c, int width, int height, const Image& frame) {
     const int left = static_cast<int>(std::floor(c.Left())), top = static_cast<int>(std::floor(c.Top()));
-    const Rect on = intersect({left, top, p.width, p.height}, {0, 0, frame.width, frame.height});
+    const Rect on = intersect({left, top, width, height}, {0, 0, frame.width, frame.height});
     return on.empty() ? Rect{} : Rect{on.x - left, on.y - top, on.w, on.h};
 }
 
@@ -24,7 +24,7 @@ bool within(const Rect& inner, const Rect& outer) {
 }
 }  // namespace
 
-std::optional<Rect> Session::neededPart(int16_t handle, const Image& p) {
+std::optional<Rect> Session::neededPart(int16_t handle, int width, int height) {
     Rect need;
     bool used = false;
     for (ScreenCycle* c : cycles()) {
@@ -38,11 +38,11 @@ std::optional<Rect> Session::neededPart(int16_t handle, const Image& p) {
         // still waits for a picture may yet move its controls.
         if (c->scaler || c->window->layoutSizes() != c->laidOutFor) return std::nullopt;
         for (size_t i = 0; i < buffers.size(); ++i) {
-            if (uses[i].laysOut && images_.pending(buffers[i].control.ImageHandle())) return std::nullopt;
+            if (uses[i].laysOut && !images_.sizeKnown(buffers[i].control.ImageHandle())) return std::nullopt;
             if (buffers[i].control.ImageHandle() != handle) continue;
             if (!uses[i].known()) return std::nullopt;
             used = true;
-            if (uses[i].shownBy) need = unite(need, shownPart(*uses[i].shownBy, p, c->compositor.frame()));
+            if (uses[i].shownBy) need = unite(need, shownPart(*uses[i].shownBy, width, height, c->compositor.frame()));
         }
     }
     if (!used) return std::nullopt;
@@ -56,7 +56,7 @@ std::vector<int16_t> Session::keepOnlyVisible() {
         if (images_.pending(handle) || reloading_.count(handle)) continue;
         const Picture& p = images_.get(handle);
         if (!p || p->width == 0) continue;
-        const std::optional<Rect> need = neededPart(handle, *p);
+        const std::optional<Rect> need = neededPart(handle, p->width, p->height);
         if (!need) continue;
         const Rect kept = p->keptPart();
         if (*need == kept || (need->empty() && kept.empty())) continue;
@@ -73,7 +73,7 @@ std::vector<int16_t> Session::keepOnlyVisible() {
             // it is read again, and cut again once it is there.
             reloading_.insert(handle);
             trace("reload", handle);
-            reloadPicture(handle, from);
+            reloadPicture(handle, from, *need);
         }
     }
     return changed;
@@ -81,16 +81,37 @@ std::vector<int16_t> Session::keepOnlyVisible() {
 
 // The budget counts the picture already (as decoded the first time, never given back while
 // the set lives): read again, it takes nothing more, or each new layout would take more.
-void Session::reloadPicture(int16_t handle, const LoadedFrom& from) {
+// A picture made from the decoded one (a photograph fitted to its slot) is decoded whole.
+void Session::reloadPicture(int16_t handle, const LoadedFrom& from, const Rect& need) {
+    const std::optional<Rect> part = from.finish ? std::nullopt : std::optional<Rect>(need);
     if (!platform_.loadsInBackground()) {
         PictureBudget uncounted;
-        const Picture p = loadPicture(platform_.pictureDecoder(), from.path, uncounted);
+        const Picture p = loadPicture(platform_.pictureDecoder(), from.path, uncounted, {}, part);
         reloading_.erase(handle);
         replaceKept(handle, from.finish ? finishPicture(from.finish, p) : p);
         return;
     }
-    if (loader_) loader_->reload(handle, from.path, from.finish);  // it loaded the picture first
+    if (loader_) loader_->reload(handle, from.path, from.finish, part);  // it loaded the picture first
     else reloading_.erase(handle);
+}
+
+void Session::tellParts() {
+    if (!loader_ || partAsked_.empty()) return;
+    const bool shown = !ended_ && primary_.loaded && primary_.shown;
+    if (shown)
+        for (ScreenCycle* c : cycles()) {
+            if (!c->loaded || !c->shown || !c->window) continue;
+            const auto buffers = c->window->buffers();
+            const auto uses = c->window->bufferUses();
+            for (size_t i = 0; i < buffers.size(); ++i)
+                if (uses[i].laysOut && !images_.sizeKnown(buffers[i].control.ImageHandle())) return;
+        }
+    for (const auto& [handle, size] : partAsked_) {
+        const std::optional<Rect> part = shown ? neededPart(handle, size.first, size.second) : std::nullopt;
+        loader_->keepPart(handle, part);
+        if (part) trace("part", handle, part->w, part->h);
+    }
+    partAsked_.clear();
 }
 
 void Session::replaceKept(int16_t handle, Picture now) {

@@ -128,28 +128,35 @@ bool decodeWith(jpeg_decompress_struct& info, ErrorManager& errors, Source& sour
     jpeg_calc_output_dimensions(&info);
     const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
     if (!withinPictureLimits(w, h) || info.output_components != 4) return false;
-    uint32_t* into = turn.quarter ? sink.pixelsFor(h, w) : sink.pixelsFor(w, h);
+    // A part is kept of a picture shown as it lies: every row decoded, its columns kept.
+    const bool inPart = turn.none() && box.empty() && sink.keepsPart();
+    const Rect part = inPart ? sink.part(w, h) : Rect{0, 0, w, h};
+    uint32_t* into = inPart ? sink.pixelsForPart(w, h) : turn.quarter ? sink.pixelsFor(h, w) : sink.pixelsFor(w, h);
     if (!into) return false;
-    const bool direct = turn.none() && !cmyk;
+    const bool direct = turn.none() && !cmyk && !inPart;
     if (!direct) {
         samples.resize(static_cast<size_t>(w) * 4);
         row.resize(static_cast<size_t>(w));
     }
+    auto pixel = [&](int x) {
+        const uint8_t* p = samples.data() + x * 4;
+        if (!cmyk) return 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        const uint32_t k = p[3];
+        return 0xFF000000u | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | (k * p[2] / 255);
+    };
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
         const int y = static_cast<int>(info.output_scanline);
         JSAMPROW line = direct ? reinterpret_cast<JSAMPROW>(into + static_cast<size_t>(y) * w) : samples.data();
         if (jpeg_read_scanlines(&info, &line, 1) != 1) return false;
         if (direct) continue;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = samples.data() + x * 4;
-            if (cmyk) {
-                const uint32_t k = p[3];
-                row[x] = 0xFF000000u | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | (k * p[2] / 255);
-            } else {
-                row[x] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-            }
+        if (inPart) {
+            if (y < part.y || y >= part.bottom()) continue;
+            uint32_t* out = into + static_cast<size_t>(y - part.y) * part.w;
+            for (int x = part.x; x < part.right(); ++x) *out++ = pixel(x);
+            continue;
         }
+        for (int x = 0; x < w; ++x) row[x] = pixel(x);
         placeRow(row.data(), y, w, h, turn, into);
     }
     jpeg_finish_decompress(&info);

@@ -35,7 +35,29 @@ struct PngState {
     PictureSink& sink;
     std::vector<png_bytep>& rows;
     std::vector<uint16_t>& wide;
+    std::vector<uint32_t>& narrow;
 };
+
+// Only the part the sink keeps: every row decoded in turn (so that damage anywhere is met
+// as it is met whole), the part's columns of the part's rows kept.
+bool readPart(png_structp png, PngState& state, int width, int height, bool sixteen, bool alpha) {
+    const Rect part = state.sink.part(width, height);
+    uint32_t* into = state.sink.pixelsForPart(width, height);
+    if (!into) return false;
+    if (sixteen) state.wide.assign(static_cast<size_t>(width) * 4, 0);
+    else state.narrow.assign(static_cast<size_t>(width), 0);
+    png_bytep row = sixteen ? reinterpret_cast<png_bytep>(state.wide.data()) : reinterpret_cast<png_bytep>(state.narrow.data());
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        if (y < part.y || y >= part.bottom()) continue;
+        uint32_t* out = into + static_cast<size_t>(y - part.y) * part.w;
+        for (int x = part.x; x < part.right(); ++x) {
+            const uint32_t p = sixteen ? wideOverBlack(state.wide.data() + size_t(x) * 4) : state.narrow[x];
+            *out++ = alpha && !sixteen ? overBlack(p) : p;
+        }
+    }
+    return true;
+}
 
 // Everything libpng may leave by its long jump: no object here has a destructor to run.
 bool decodeWith(png_structp png, png_infop info, PngState& state) {
@@ -59,6 +81,8 @@ bool decodeWith(png_structp png, png_infop info, PngState& state) {
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * (sixteen ? 8 : 4)) return false;
+    if (passes == 1 && state.sink.keepsPart())
+        return readPart(png, state, static_cast<int>(width), static_cast<int>(height), sixteen, alpha);
     uint32_t* into = state.sink.pixelsFor(static_cast<int>(width), static_cast<int>(height));
     if (!into) return false;
     if (!sixteen) {
@@ -96,10 +120,11 @@ bool decodePng(PictureFile& file, PictureSink& sink) {
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     std::vector<png_bytep> rows;
     std::vector<uint16_t> wide;
+    std::vector<uint32_t> narrow;
     bool ok = false;
     try {
         rows.resize(kMaxImageSide);
-        PngState state{sink, rows, wide};
+        PngState state{sink, rows, wide, narrow};
         ok = decodeWith(png, info, state);
     } catch (...) {
         png_destroy_read_struct(&png, &info, nullptr);

@@ -68,6 +68,8 @@ int HeadlessPlatform::showCursor(bool show) {
 
 PictureDecoder HeadlessPlatform::pictureDecoder() {
     return [this](PictureFile& file, PictureSink& sink) {
+        // A header read ahead of the decoding is no decode of its own.
+        if (sink.readsAhead()) return decodePicture(file, sink);
         size_t index = 0;
         {
             const std::lock_guard<std::mutex> lock(decodedMutex);
@@ -79,16 +81,26 @@ PictureDecoder HeadlessPlatform::pictureDecoder() {
         struct Recording final : PictureSink {
             PictureSink& to;
             int width = 0, height = 0;
+            bool inPart = false;
             explicit Recording(PictureSink& s) : to(s) {}
             uint32_t* pixelsFor(int w, int h) override {
                 width = w;
                 height = h;
                 return to.pixelsFor(w, h);
             }
+            bool keepsPart() const override { return to.keepsPart(); }
+            Rect part(int w, int h) const override { return to.part(w, h); }
+            uint32_t* pixelsForPart(int w, int h) override {
+                width = w;
+                height = h;
+                inPart = true;
+                return to.pixelsForPart(w, h);
+            }
         } recording(sink);
         const bool ok = decodePicture(file, recording);
         const std::lock_guard<std::mutex> lock(decodedMutex);
         decoded.emplace_back(ok ? recording.width : 0, ok ? recording.height : 0);
+        decodedInPart.push_back(ok && recording.inPart);
         return ok;
     };
 }

@@ -96,6 +96,7 @@ public:
     int exitStatus = -1;  // as the program ended
     int64_t presents = 0;
     std::vector<std::pair<int, int>> decoded;  // sizes of the pictures decoded, in order
+    std::vector<bool> decodedInPart;           // for each, whether only a part was written
     int64_t presentsBeforeFirstDecode = -1;    // frames handed over when the first decode began
     bool loadingAtFirstPresent = false;        // a loading thread of this process was at work then
     std::vector<Rect> lastDamage;

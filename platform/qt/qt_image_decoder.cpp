@@ -172,6 +172,9 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     // reader for here, go to the system's libraries themselves.
     const QByteArray format = qtFormatOf(file);
     if (!sink.box().empty() || format.isEmpty()) return decodePicture(file, sink);
+    // A PNG or JPEG of which only a part is kept, row by row there too: they decode the
+    // very pixels Qt's readers give (tests/pictures/picture_codecs_test.cpp).
+    if (sink.keepsPart() && (format == "png" || format == "jpeg")) return decodePicture(file, sink);
     FileDevice device(file);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     QImageReader reader(&device, format);

@@ -13,7 +13,9 @@
 #include "platform/codecs/picture_encoders.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "tests/pictures/rle_bmp_cases.h"
+#include "tests/fixture.h"
 #include "tests/reliability/picture_fixtures.h"
+#include "ui/image_loader.h"
 
 namespace zp::test {
 
@@ -81,12 +83,14 @@ bool expectSameAsDesktop(const Bytes& bytes) {
 
 }  // namespace
 
-TEST(PictureCodecs, DecodesAsTheDesktopDoes) {
-    struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    const Case cases[] = {
+struct Case {
+    const char* name;
+    Bytes bytes;
+};
+
+// Every layout the saver meets, small.
+std::vector<Case> layouts() {
+    return {
         {"png rgb", encoded(pattern(13, 7, QImage::Format_RGB32), "PNG")},
         {"png alpha", encoded(pattern(13, 7, QImage::Format_ARGB32), "PNG")},
         {"png grey", encoded(pattern(13, 7, QImage::Format_Grayscale8), "PNG")},
@@ -102,7 +106,10 @@ TEST(PictureCodecs, DecodesAsTheDesktopDoes) {
         {"jpeg grey", encoded(pattern(21, 11, QImage::Format_Grayscale8), "JPEG")},
         {"gif", fixtures::tinyPicture(fixtures::Format::Gif, 17, 9, 3)},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(PictureCodecs, DecodesAsTheDesktopDoes) {
+    for (const Case& c : layouts()) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(expectSameAsDesktop(c.bytes));
     }
@@ -230,6 +237,34 @@ TEST(PictureCodecs, GifsCutShortShowWhatTheDesktopShows) {
         for (size_t keep = 0; keep <= whole.size(); keep += step) {
             SCOPED_TRACE(std::string(name) + ", " + std::to_string(keep) + " bytes");
             expectSameAsDesktop(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+        }
+    }
+}
+
+// The desktop program's decoder asked for a part only (its PNGs and JPEGs then decoded row
+// by row by the headless one's codecs) gives that part of the picture it decodes whole; a
+// turned JPEG, BMP and GIF come whole, to be cut.
+TEST(PictureCodecs, APartIsThatPartOfTheDesktopsWholePicture) {
+    std::vector<Case> cases = layouts();
+    cases.push_back({"jpeg turned", orientedJpeg(6, true)});
+    cases.push_back({"jpeg mirrored", orientedJpeg(2, false)});
+    TempDir dir;
+    const std::string path = (dir / "picture").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image whole = decodeImageWithQt(std::span<const uint8_t>(c.bytes));
+        ASSERT_GT(whole.width, 0);
+        fixtures::writeFile(path, c.bytes);
+        for (const Rect part : {Rect{0, 0, 99, 99}, Rect{2, 1, 5, 3}, Rect{4, 3, 40, 40}, Rect{}}) {
+            SCOPED_TRACE(testing::Message() << "part " << part.x << "," << part.y << " " << part.w << "x" << part.h);
+            PictureBudget budget;
+            const Picture got = loadPicture(decodePictureWithQt, path, budget, {}, part);
+            ASSERT_EQ(got->width, whole.width);
+            ASSERT_EQ(got->height, whole.height);
+            const Image want = keptPartOf(whole, part);
+            const Image kept = got->partial ? *got : keptPartOf(*got, part);
+            EXPECT_EQ(kept.keptPart(), want.keptPart());
+            EXPECT_TRUE(kept.pixels == want.pixels);
         }
     }
 }
