@@ -233,7 +233,7 @@ Picture loadPicture(const PictureDecoder& decoder, const std::string& path, Pict
 
 Picture loadPictureSize(const PictureDecoder& decoder, const std::string& path) {
     try {
-        const std::unique_ptr<PictureFile> file = openPictureFile(path);
+        const std::unique_ptr<PictureFile> file = openPictureFile(path, kHeaderPieceBytes);
         if (!file) {
             tellLeftOut(path, whyUnopened(path));
             return emptyPicture();
@@ -252,7 +252,7 @@ Picture loadPictureSize(const PictureDecoder& decoder, const std::string& path) 
 
 std::optional<std::pair<int, int>> readPictureSize(const PictureDecoder& decoder, const std::string& path) {
     try {
-        const std::unique_ptr<PictureFile> file = openPictureFile(path);
+        const std::unique_ptr<PictureFile> file = openPictureFile(path, kHeaderPieceBytes);
         if (!file || file->size() == 0) return std::nullopt;
         PictureBudget budget;
         KeptPicture kept(budget, path, {}, true);

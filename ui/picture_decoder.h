@@ -79,7 +79,11 @@ using PictureDecoder = std::function<bool(PictureFile& file, PictureSink& sink)>
 // Opens a picture file without waiting on it (a FIFO or a device is refused, not waited
 // for): nothing when it is no regular file of at most kMaxImageFileBytes, or cannot be read.
 // A path the program carries bytes for (carryPictureFiles) that cannot be opened gives them.
-std::unique_ptr<PictureFile> openPictureFile(const std::string& path);
+// It is read from the disk in pieces of `pieceBytes` (a whole picture's file in large ones; a
+// header in small ones, which on a slow disk cost little more than the header itself).
+inline constexpr size_t kPictureFilePieceBytes = 4 * 1024 * 1024;
+inline constexpr size_t kHeaderPieceBytes = 16 * 1024;
+std::unique_ptr<PictureFile> openPictureFile(const std::string& path, size_t pieceBytes = kPictureFilePieceBytes);
 
 // Bytes in memory read as a picture file (they must outlive it), for tests and tools.
 std::unique_ptr<PictureFile> memoryPictureFile(std::span<const uint8_t> bytes);

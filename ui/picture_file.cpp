@@ -13,14 +13,14 @@ namespace {
 // and on a slow disk or a network share every read may cost as much as a whole piece.
 class DescriptorFile final : public PictureFile {
 public:
-    DescriptorFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+    DescriptorFile(int fd, int64_t size, size_t pieceBytes) : fd_(fd), size_(size), pieceBytes_(pieceBytes) {}
     ~DescriptorFile() override { closeFile(fd_); }
     int64_t size() const override { return size_; }
     size_t readAt(int64_t offset, void* into, size_t n) override {
         if (offset < 0 || offset >= size_) return 0;
         if (static_cast<int64_t>(n) > size_ - offset) n = static_cast<size_t>(size_ - offset);
         if (offset < pieceAt_ || offset + static_cast<int64_t>(n) > pieceAt_ + static_cast<int64_t>(piece_.size())) {
-            if (n >= kPieceBytes || !readPiece(offset)) return readFileAt(fd_, offset, into, n);
+            if (n >= pieceBytes_ || !readPiece(offset)) return readFileAt(fd_, offset, into, n);
             n = std::min(n, piece_.size());
         }
         std::memcpy(into, piece_.data() + (offset - pieceAt_), n);
@@ -28,12 +28,11 @@ public:
     }
 
 private:
-    static constexpr size_t kPieceBytes = 4 * 1024 * 1024;
 
     // The piece of the file from `offset` on; false (none) without the memory for it.
     bool readPiece(int64_t offset) {
         try {
-            piece_.resize(static_cast<size_t>(std::min<int64_t>(kPieceBytes, size_ - offset)));
+            piece_.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(pieceBytes_), size_ - offset)));
         } catch (const std::bad_alloc&) {
             piece_.clear();
             pieceAt_ = 0;
@@ -46,6 +45,7 @@ private:
 
     int fd_;
     int64_t size_;
+    const size_t pieceBytes_;
     std::vector<uint8_t> piece_;
     int64_t pieceAt_ = 0;
 };
@@ -140,7 +140,7 @@ std::unique_ptr<PictureFile> openCarried(const std::string& path) {
 
 void carryPictureFiles(std::vector<CarriedPictureFile> files) { carried() = std::move(files); }
 
-std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
+std::unique_ptr<PictureFile> openPictureFile(const std::string& path, size_t pieceBytes) {
     int64_t size = 0;
     const int fd = openRegularFile(path, kMaxImageFileBytes, size);
     if (fd < 0) {
@@ -151,7 +151,7 @@ std::unique_ptr<PictureFile> openPictureFile(const std::string& path) {
         }
     }
     try {
-        return std::make_unique<DescriptorFile>(fd, size);
+        return std::make_unique<DescriptorFile>(fd, size, pieceBytes);
     } catch (const std::bad_alloc&) {
         closeFile(fd);
         return nullptr;

@@ -26,7 +26,7 @@ constexpr int kQtAllocationLimitMiB = static_cast<int>(kMaxImagePixels * 8 / (10
 // which straight from the file were a system call each (some 9000 for a 24 MB picture).
 class FileDevice final : public QIODevice {
 public:
-    explicit FileDevice(PictureFile& file) : file_(file), window_(kWindowBytes) {}
+    FileDevice(PictureFile& file, size_t windowBytes) : file_(file), window_(windowBytes) {}
     bool isSequential() const override { return false; }
     qint64 size() const override { return file_.size(); }
 
@@ -54,7 +54,6 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    static constexpr size_t kWindowBytes = 256 * 1024;
     PictureFile& file_;
     std::vector<char> window_;
     int64_t windowAt_ = 0;
@@ -175,7 +174,8 @@ bool decodePictureWithQt(PictureFile& file, PictureSink& sink) {
     // A PNG or JPEG of which only a part is kept, row by row there too: they decode the
     // very pixels Qt's readers give (tests/pictures/picture_codecs_test.cpp).
     if (sink.keepsPart() && (format == "png" || format == "jpeg")) return decodePicture(file, sink);
-    FileDevice device(file);
+    // A header read ahead through a small window: only its first bytes are wanted.
+    FileDevice device(file, sink.readsAhead() ? 4 * 1024 : 256 * 1024);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
