@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets into OUT/settings, OUT/picture and OUT/args:
-// small valid pictures of each format with a few damaged variants, settings bytes and
+// small valid pictures of each format (folder photographs included) with a few damaged variants, settings bytes and
 // argument texts.
 #include <array>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/pictures/photo_fixtures.h"
 #include "tests/reliability/picture_fixtures.h"
 
 namespace fx = zp::fixtures;
@@ -77,6 +78,20 @@ int main(int argc, char** argv) {
         file.insert(file.end(), exif.begin(), exif.end());
         file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
         fx::writeFile(pictures + "/jpeg-exif-" + name, file);
+    }
+    // Photographs of the formats read only from a picture folder, made by their own
+    // encoders: turned, with a thumbnail (HEIF), and cut short.
+    std::vector<uint32_t> photo(17 * 9);
+    for (size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<uint32_t>(i * 0x0F1E2D) & 0xFFFFFF;
+    const std::pair<const char*, fx::Bytes> photos[] = {
+        {"webp", zp::test::encodeWebpPhoto(photo, 17, 9, 6)},
+        {"heif", zp::test::encodeHeifPhoto(photo, 17, 9, 5, 8)},
+        {"avif", zp::test::encodeAvifPhoto(photo, 17, 9, 8)},
+    };
+    for (const auto& [name, bytes] : photos) {
+        if (bytes.empty()) continue;  // no encoder for it here
+        fx::writeFile(pictures + "/" + name + "-17x9", bytes);
+        fx::writeFile(pictures + "/" + name + "-half", fx::Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
     }
     return 0;
 }
