@@ -5,6 +5,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "program/program_events.h"
 #include "tests/fixture.h"
@@ -154,6 +157,45 @@ TEST(VisiblePart, DecodingOnlyThePartGivesThatPartOfTheWholePicture) {
             EXPECT_TRUE(kept.pixels == want.pixels);
         }
     }
+}
+
+// The loader gives the sizes of all the pictures that may keep a part before it decodes
+// any, then decodes each as it is told: into its part, or whole.
+TEST(VisiblePart, TheLoaderGivesEverySizeFirstThenDecodesWhatItIsTold) {
+    TempDir dir;
+    fixtures::writeFile((dir / "a.png").string(), pngOf(120, 80, PNG_COLOR_TYPE_RGB, 8, false));
+    fixtures::writeFile((dir / "b.jpg").string(), fixtures::tinyPicture(fixtures::Format::Jpeg, 90, 70, 1));
+    HeadlessPlatform platform(on(dir, 640, 480, true), ProgramEvents());
+    std::atomic<int> arrivals{0};
+    PictureLoader loader(platform.pictureDecoder(), [&] { ++arrivals; });
+    loader.hold();
+    loader.loadPart(1, (dir / "a.png").string());
+    loader.loadPart(2, (dir / "b.jpg").string());
+    loader.release();
+    auto waitFor = [&](auto done) {
+        for (int i = 0; i < 20000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(done());
+    };
+    ASSERT_NO_FATAL_FAILURE(waitFor([&] { return arrivals.load() > 0; }));
+    const auto sizes = loader.takeSizes();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0].handle, 1);
+    EXPECT_EQ(std::pair(sizes[0].width, sizes[0].height), std::pair(120, 80));
+    EXPECT_EQ(std::pair(sizes[1].width, sizes[1].height), std::pair(90, 70));
+    EXPECT_TRUE(loader.take().empty()) << "a picture was decoded before it was told its part";
+    EXPECT_TRUE(platform.decoded.empty());
+    loader.keepPart(1, Rect{10, 20, 30, 40});
+    loader.keepPart(2, std::nullopt);
+    std::vector<std::pair<int16_t, Picture>> got;
+    ASSERT_NO_FATAL_FAILURE(waitFor([&] {
+        for (auto& p : loader.take()) got.push_back(std::move(p));
+        return got.size() == 2;
+    }));
+    EXPECT_EQ(got[0].second->keptPart(), (Rect{10, 20, 30, 40}));
+    EXPECT_EQ(got[0].second->pixels.size(), 30u * 40u);
+    EXPECT_FALSE(got[1].second->partial);
+    EXPECT_EQ(got[1].second->pixels.size(), 90u * 70u);
+    EXPECT_EQ(platform.decodedInPart, (std::vector<bool>{true, false}));
 }
 
 TEST(VisiblePart, PicturesLargerThanTheScreenKeepWhatTheirControlsShowAndFramesStayTheSame) {

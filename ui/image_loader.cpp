@@ -273,7 +273,7 @@ Picture loadPicture(Platform& platform, const std::string& path) {
 
 struct PictureLoader::Shared {
     std::mutex mutex;
-    std::condition_variable answered;  // a part given for the job that waits for one
+    std::condition_variable answered;  // word for the job in front, or the queue changed
     PictureDecoder decoder;
     std::function<void()> arrived;
     std::shared_ptr<PictureBudget> budget;
@@ -364,12 +364,14 @@ void PictureLoader::hurry(int16_t handle) {
     auto& queue = shared_->queue;
     const auto job = std::find_if(queue.begin(), queue.end(), [&](const Shared::Job& j) { return j.handle == handle; });
     if (job != queue.end()) std::rotate(queue.begin(), job, job + 1);
+    shared_->answered.notify_all();
 }
 
 void PictureLoader::sizeOnly(int16_t handle) {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     for (auto& job : shared_->queue)
         if (job.handle == handle) job.sizeOnly = true;
+    shared_->answered.notify_all();
 }
 
 void PictureLoader::hold() {
@@ -446,20 +448,21 @@ void PictureLoader::run(std::shared_ptr<Shared> shared) {
                 if (given && shared->arrived) shared->arrived();
                 continue;
             }
-            Shared::Job& front = shared->queue.front();
-            if (front.asksPart && !front.sizeOnly && !front.told) {
-                Shared::Job* const waiting = &front;
-                const bool told = shared->answered.wait_for(lock, kPartWait, [&] {
-                    return shared->abandoned || shared->queue.empty() || &shared->queue.front() != waiting ||
-                           waiting->told;
-                });
-                if (!told) {
-                    waiting->told = true;  // waited long enough: decoded whole
-                    waiting->part.reset();
+            // (A job another is hurried before, or made to read its size alone, meanwhile
+            // changes what the front waits for.)
+            const auto waitsForWord = [&] {
+                const Shared::Job& front = shared->queue.front();
+                return front.asksPart && !front.sizeOnly && !front.told;
+            };
+            if (waitsForWord()) {
+                if (!shared->answered.wait_for(lock, kPartWait,
+                                               [&] { return shared->abandoned || shared->queue.empty() || !waitsForWord(); })) {
+                    shared->queue.front().told = true;  // waited long enough: decoded whole
+                    shared->queue.front().part.reset();
                 }
                 continue;  // the queue may have changed meanwhile
             }
-            job = std::move(front);
+            job = std::move(shared->queue.front());
             shared->queue.pop_front();
         }
         PictureBudget uncounted;
