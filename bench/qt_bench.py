@@ -136,42 +136,59 @@ def load_average():
         return float(f.read().split()[0])
 
 
+def frame_run(size, kind, loaded, copies):
+    """One run of the saver over the frames' picture set: its trace, CPU samples and load,
+    or None when the half of the cores to keep busy could not be."""
+    w, h = (int(v) for v in size.split("x"))
+    pics = pictures(size, kind=kind)
+    with Xvfb(w, h) as x, (HalfTheCores() if loaded else contextlib.nullcontext()) as busy:
+        # ZP_TRACE_COPY: after each frame the program copies the bytes it changed, timed:
+        # the memcpy baseline, interleaved with the frames in the same process.
+        with Saver(PROGRAM, pics, x.display, speed="2", env={"ZP_TRACE_COPY": "1"} if copies else {}) as s:
+            # Steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s.
+            samples = sample_cpu([s.proc.pid, x.proc.pid], 24, lambda: s.proc.poll() is None)
+            trace = s.trace()
+    if loaded and not (busy and busy.running):
+        return None
+    return trace, samples, load_average()
+
+
 def frames():
+    # Each set twice: the timed copies run on the event thread after each frame, where at
+    # 7680 x 4320 they take as long as a frame, so the rates and first frames come from a run
+    # without them and the CPU per frame against a copy from a run with them.
     for size, kind, loaded in FRAME_RUNS:
-        w, h = (int(v) for v in size.split("x"))
-        pics = pictures(size, kind=kind)
-        with Xvfb(w, h) as x, (HalfTheCores() if loaded else contextlib.nullcontext()) as busy:
-            xpid = x.proc.pid
-            # ZP_TRACE_COPY: after each frame the program copies the bytes it changed, timed:
-            # the memcpy baseline, interleaved with the frames in the same process.
-            with Saver(PROGRAM, pics, x.display, speed="2", env={"ZP_TRACE_COPY": "1"}) as s:
-                # Steps 1, 3, 5 and 7 at 1, 9, 13 and 19 s.
-                samples = sample_cpu([s.proc.pid, xpid], 24, lambda: s.proc.poll() is None)
-                trace = s.trace()
-            load = load_average()
-        if loaded and not (busy and busy.running):
+        plain = frame_run(size, kind, loaded, copies=False)
+        timed = plain and frame_run(size, kind, loaded, copies=True)
+        if not timed:
             line(f"frames  Qt/Xvfb {size}: stress-ng is not installed, so no run with half the cores busy")
             continue
         what = set_label(size, kind) + (f", stress-ng on {os.cpu_count() // 2} cores" if loaded else "")
-        report_frames(size, f"{what}, load {load:.1f}", trace, samples, key=(size, kind, loaded))
+        report_frames(size, f"{what}, load {plain[2]:.1f} and {timed[2]:.1f}", plain, timed,
+                      key=(size, kind, loaded))
 
 
-def report_frames(size, what, trace, samples, key=None):
+def report_frames(size, what, plain, timed, key=None):
     line(f"frames  Qt/Xvfb {size}  {what}")
-    for t in transitions(trace, samples):
+    costs = {t.phase: t for t in transitions(timed[0], timed[1])}
+    for t in transitions(plain[0], plain[1]):
+        c = costs.get(t.phase)
+        if not c:
+            continue
         confirmed = all(f[2][0] == 1 for f in t.shown)
         if key == (size, "layout", False):
-            RESULTS[(size, t.phase)] = (t.cpu + t.server) * len(t.copies)
+            RESULTS[(size, t.phase)] = (c.cpu + c.server) * len(c.copies)
         first = (t.shown[0][0] - t.tick) / 1e3
         # Frames in which nothing on the screen moved are not presented (a cell whose visible
         # part opens late): the rate between the first and the last frame shown beside it.
         moving = (len(t.shown) - 1) / ((t.shown[-1][0] - t.shown[0][0]) / 1e6)
         line(f"frames  Qt/Xvfb {size}  {t.name:<34} {len(t.shown):3d} frames {'shown' if confirmed else 'sent'} "
              f"in {t.span * 1000:.0f} ms = {len(t.shown) / t.span:5.1f} fps ({moving:5.1f} from the first to the "
-             f"last), the first {first:5.1f} ms after its tick  CPU per frame: z_palto {t.cpu:6.2f} ms, "
-             f"X server {t.server:6.2f} ms  |  memcpy of the changed {t.changed / 1e6:.2f} MB in the same process "
-             f"{t.copy:.3f} ms  ratio {t.cpu / t.copy:.1f}, with the X server {(t.cpu + t.server) / t.copy:.1f}  "
-             f"(goal <= 3; the X server's share alone {t.server / t.copy:.1f})")
+             f"last), the first {first:5.1f} ms after its tick  |  with the timed copies: CPU per frame: z_palto "
+             f"{c.cpu:6.2f} ms, X server {c.server:6.2f} ms, memcpy of the changed {c.changed / 1e6:.2f} MB in the "
+             f"same process {c.copy:.3f} ms  ratio {c.cpu / c.copy:.1f}, with the X server "
+             f"{(c.cpu + c.server) / c.copy:.1f}  (goal <= 3; the X server's share alone {c.server / c.copy:.1f}; "
+             f"{len(c.shown) / c.span:5.1f} fps)")
 
 
 # ---- memory, beside the peer ----------------------------------------------------------

@@ -77,12 +77,14 @@ def transitions(trace, samples):
         # A frame counts once the display server has reported it on the screen.
         shown = [t for t in trace if t[1] == "shown" and tick[0] <= t[0] < until]
         copies = [t for t in trace if t[1] == "memcpy" and tick[0] <= t[0] <= done[0]]
-        if len(shown) < 2 or not copies:
+        # Without the timed copies (no ZP_TRACE_COPY) the frames composed are the presents.
+        composed = copies or [t for t in trace if t[1] == "present" and tick[0] <= t[0] <= done[0]]
+        if len(shown) < 2 or not composed:
             continue
         span = (done[0] - tick[0]) / 1e6
         copy_cpu = sum(c[2][2] for c in copies) / 1e6
-        cpu = ((at(samples, done[0], 1) - at(samples, tick[0], 1)) / 1e6 - copy_cpu) / len(copies)
-        server = (at(samples, done[0], 2) - at(samples, tick[0], 2)) / 1e6 / len(copies)
-        copy = statistics.median(c[2][2] for c in copies) / 1e6
-        changed = statistics.median(c[2][0] for c in copies)
-        yield Transition(phase, tick[0], shown, copies, span, cpu, server, copy, changed)
+        cpu = ((at(samples, done[0], 1) - at(samples, tick[0], 1)) / 1e6 - copy_cpu) / len(composed)
+        server = (at(samples, done[0], 2) - at(samples, tick[0], 2)) / 1e6 / len(composed)
+        copy = statistics.median(c[2][2] for c in copies) / 1e6 if copies else 0.0
+        changed = statistics.median(c[2][0] for c in copies) if copies else 0
+        yield Transition(phase, tick[0], shown, composed, span, cpu, server, copy, changed)

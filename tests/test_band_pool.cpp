@@ -58,9 +58,38 @@ TEST(BandPool, ShareOutCoversEveryItemOnceInOrderedBands) {
             for (int i = first; i < last; ++i) seen[i].fetch_add(1);
         });
         for (int i = 0; i < c.count; ++i) ASSERT_EQ(seen[i].load(), 1) << "item " << i << " of " << c.count;
-        // Light work stays in one piece, on the caller.
+        // Light work stays in one piece, on the caller; no more pieces than bands.
         if (total < kLeastShared) EXPECT_LE(parts.load(), 1) << c.count << " items";
+        EXPECT_LE(static_cast<unsigned>(parts.load()), bandsFor(total, c.count, BandPool::shared().width()));
     }
+}
+
+// A frame's work goes to as many threads as its size is worth: a 1920 x 1080 dissolve to a
+// few, a 3840 x 2160 one to every helper; never more bands than items or threads.
+TEST(BandPool, BandsFollowTheWorksSize) {
+    struct Case {
+        int64_t total;
+        int count;
+        unsigned width;
+        unsigned bands;
+    };
+    const int64_t least = kLeastBand;
+    const Case cases[] = {
+        {0, 0, 8, 0},                       // nothing to do
+        {kLeastShared - 1, 1000, 8, 1},     // light: the caller alone
+        {kLeastShared, 1000, 8, 2},         // just shared: two
+        {2 * least - 1, 1000, 8, 2},
+        {3 * least, 1000, 8, 3},
+        {1600 * 900, 900, 8, 3},            // the moved blocks of a 1920 x 1080 dissolve
+        {3840 * 2160, 2160, 8, 8},          // 3840 x 2160: every thread
+        {7680 * 4320, 4320, 8, 8},
+        {7680 * 4320, 5, 8, 5},             // no more bands than items
+        {7680 * 4320, 4320, 1, 1},          // no helpers
+        {7680 * 4320, 4320, 3, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bandsFor(c.total, c.count, c.width), c.bands)
+            << c.total << " over " << c.count << " items, " << c.width << " threads";
 }
 
 }  // namespace

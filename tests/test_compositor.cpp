@@ -77,6 +77,69 @@ struct Window {
     }
 };
 
+// The frame composed just now equals the one drawn from scratch, and every pixel that
+// changed from `before` lies in what was presented.
+::testing::AssertionResult rightFrame(const Window& w, const Pixels& before, const std::vector<Rect>& presented) {
+    const Image ref = w.fromScratch();
+    const Image& got = w.compositor.frame();
+    size_t wrong = 0;
+    while (wrong < ref.pixels.size() && got.pixels[wrong] == ref.pixels[wrong]) ++wrong;
+    if (wrong != ref.pixels.size())
+        return ::testing::AssertionFailure() << "pixel (" << wrong % ref.width << ", " << wrong / ref.width << ") is "
+                                             << std::hex << got.pixels[wrong] << ", from scratch " << ref.pixels[wrong];
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == got.pixels[i]) continue;
+        const Rect at{static_cast<int>(i % got.width), static_cast<int>(i / got.width), 1, 1};
+        if (std::none_of(presented.begin(), presented.end(), [&](const Rect& r) { return !intersect(r, at).empty(); }))
+            return ::testing::AssertionFailure() << "(" << at.x << ", " << at.y << ") changed but was not presented";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Picture patterned(int width, int height, uint32_t seed) {
+    auto out = std::make_shared<Image>();
+    out->width = width;
+    out->height = height;
+    out->pixels.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < out->pixels.size(); ++i)
+        out->pixels[i] = 0xFF000000u | ((seed + static_cast<uint32_t>(i) * 2654435761u) & 0xFFFFFF);
+    return out;
+}
+
+// Frames large enough to be shared out in bands (the black beneath, the picture a transition
+// starts from, the copy under it, the blend), the first of each transition at its very start
+// where nothing of the new picture shows yet: each the frame drawn from scratch.
+TEST(CompositorProperty, LargeFramesSharedOutEqualTheFrameDrawnFromScratch) {
+    struct Case {
+        int w, h;       // the window
+        int pw, ph;     // the pictures
+        float x, y;     // where the control lies
+    };
+    const Case cases[] = {
+        {1024, 640, 1024, 640, 0, 0},     // the screen's size: the old picture hides all beneath
+        {1024, 640, 1100, 700, -30, -20}, // larger, partly off the screen
+        {1024, 640, 700, 500, 100, 60},   // smaller: black around it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.x));
+        Window w(c.w, c.h);
+        FXImageControl* shown = w.bottomToTop[0];
+        shown->setLeft(c.x);
+        shown->setTop(c.y);
+        shown->setVisible(true);
+        for (uint32_t k = 0; k < 3; ++k) {
+            shown->setPicture(patterned(c.pw, c.ph, 977 * k + 1));
+            const int64_t start = w.clock.now;
+            for (int64_t at : {0, 0, 1, 17, 40, 150, 290, 400}) {
+                w.clock.now = start + at;
+                const Pixels before = w.compositor.frame().pixels;
+                const std::vector<Rect> presented = w.frame();
+                ASSERT_TRUE(rightFrame(w, before, presented)) << "picture " << k << " at " << at << " ms";
+            }
+        }
+    }
+}
+
 TEST(CompositorProperty, EveryFrameEqualsTheFrameDrawnFromScratch) {
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -111,23 +174,8 @@ TEST(CompositorProperty, EveryFrameEqualsTheFrameDrawnFromScratch) {
             }
             const Pixels before = w.compositor.frame().pixels;
             const std::vector<Rect> presented = w.frame();
-            const Image ref = w.fromScratch();
-            const Image& got = w.compositor.frame();
-            size_t wrong = 0;
-            while (wrong < ref.pixels.size() && got.pixels[wrong] == ref.pixels[wrong]) ++wrong;
-            ASSERT_EQ(wrong, ref.pixels.size())
-                << "step " << step << " (" << history << ") at t " << w.clock.now << ": pixel ("
-                << wrong % ref.width << ", " << wrong / ref.width << ") is " << std::hex << got.pixels[wrong]
-                << ", from scratch " << ref.pixels[wrong];
             // What a window shows is only what was presented: every changed pixel is in it.
-            for (size_t i = 0; i < before.size(); ++i) {
-                if (before[i] == got.pixels[i]) continue;
-                const Rect at{static_cast<int>(i % got.width), static_cast<int>(i / got.width), 1, 1};
-                ASSERT_TRUE(std::any_of(presented.begin(), presented.end(),
-                                        [&](const Rect& r) { return !intersect(r, at).empty(); }))
-                    << "step " << step << " (" << history << ") at t " << w.clock.now << ": (" << at.x << ", "
-                    << at.y << ") changed but was not presented";
-            }
+            ASSERT_TRUE(rightFrame(w, before, presented)) << "step " << step << " (" << history << ") at t " << w.clock.now;
         }
     }
 }

@@ -16,22 +16,53 @@ FxSettings effect(int number) {
     return s;
 }
 
+bool sameMap(const RevealMap& a, const RevealMap& b) {
+    return a.width == b.width && a.height == b.height && a.part == b.part && a.rank == b.rank &&
+           a.blockLow == b.blockLow && a.blockHigh == b.blockHigh;
+}
+
 TEST(RevealCache, AMapBuiltAheadHasTheRanksOfOneBuiltWhenAskedFor) {
-    // Asked for at once (its thread most likely not done) and after its thread is done.
-    for (int wait : {0, 1}) {
-        PictureBudget budget(0, int64_t{1} << 30);
-        RevealCache cache;
-        cache.setBudget(&budget);
-        for (int n : {35, 39}) cache.prepare(effect(n), 641, 359, int64_t{1} << 30);
-        if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (int n : {35, 39}) {
-            const auto m = cache.get(effect(n), 641, 359);
-            ASSERT_TRUE(m);
-            const RevealMap plain = planReveal(effect(n), 641, 359);
-            EXPECT_TRUE(m->rank == plain.rank && m->blockLow == plain.blockLow && m->blockHigh == plain.blockHigh)
-                << "effect " << n << (wait ? " after its thread" : " at once");
+    // Asked for at once (its thread most likely not done: the map is waited for) and after
+    // its thread is done; small, and large enough to be built in several pieces.
+    for (auto [w, h] : {std::pair{641, 359}, {1500, 900}}) {
+        for (int wait : {0, 1}) {
+            PictureBudget budget(0, int64_t{1} << 30);
+            RevealCache cache;
+            cache.setBudget(&budget);
+            for (int n : {35, 39}) cache.prepare(effect(n), w, h, int64_t{1} << 30);
+            if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (int n : {35, 39}) {
+                const auto m = cache.get(effect(n), w, h);
+                ASSERT_TRUE(m);
+                EXPECT_TRUE(sameMap(*m, planReveal(effect(n), w, h, false)))
+                    << "effect " << n << " at " << w << " x " << h << (wait ? " after its thread" : " at once");
+            }
         }
     }
+}
+
+// Built piece by piece, a map has the ranks of one built in one go, however the pieces
+// fall against its rows of blocks and its part.
+TEST(RevealCache, AMapBuiltInPiecesEqualsOneBuiltWhole) {
+    struct Case {
+        int w, h;
+        Rect part;
+        int64_t piece;
+    };
+    const Case cases[] = {
+        {640, 360, {}, 1},                       // a row of blocks a piece
+        {640, 360, {}, 640 * 16 * 3 + 1},        // three rows and a bit: the last piece short
+        {1001, 777, {}, kRevealPiecePixels},     // the size used ahead
+        {1001, 777, {37, 5, 600, 500}, 40000},   // a part starting inside a block
+        {1001, 777, {0, 770, 1001, 7}, 1},       // a part less than a block high
+        {300, 200, {}, int64_t{1} << 40},        // one piece
+    };
+    for (int n : {35, 39})
+        for (const Case& c : cases)
+            EXPECT_TRUE(sameMap(planRevealInPieces(effect(n), c.w, c.h, c.part, c.piece),
+                                planReveal(effect(n), c.w, c.h, c.part, false)))
+                << "effect " << n << " at " << c.w << " x " << c.h << ", part " << c.part.x << "," << c.part.y << " "
+                << c.part.w << "x" << c.part.h << ", pieces of " << c.piece;
 }
 
 TEST(RevealCache, BuildingAheadStaysWithinItsBoundAndTheBudget) {

@@ -67,7 +67,9 @@ void BandPool::run(unsigned bands, const std::function<void(unsigned)>& band) {
     band_ = &band;
     bands_ = bands;
     next_ = finished_ = 0;
-    wake_.notify_all();
+    // As many helpers as there are bands besides the caller's: the others sleep on.
+    if (bands - 1 >= threads_.size()) wake_.notify_all();
+    else for (unsigned k = 1; k < bands; ++k) wake_.notify_one();
     for (unsigned b; takeBand(b);) {
         lock.unlock();
         band(b);
@@ -79,12 +81,19 @@ void BandPool::run(unsigned bands, const std::function<void(unsigned)>& band) {
     bands_ = next_ = finished_ = 0;
 }
 
+unsigned bandsFor(int64_t total, int count, unsigned width) {
+    if (count <= 0) return 0;
+    if (total < kLeastShared) return 1;
+    const int64_t bands = std::max<int64_t>(2, total / kLeastBand);
+    return static_cast<unsigned>(std::min<int64_t>({bands, count, std::max(1u, width)}));
+}
+
 void shareOut(int count, int64_t total, const std::function<int64_t(int)>& weight,
               const std::function<void(int, int)>& part) {
     if (count <= 0) return;
     BandPool& pool = BandPool::shared();
-    const unsigned bands = static_cast<unsigned>(std::min<int64_t>(pool.width(), count));
-    if (total < kLeastShared || bands <= 1) {
+    const unsigned bands = bandsFor(total, count, pool.width());
+    if (bands <= 1) {
         part(0, count);
         return;
     }

@@ -54,7 +54,19 @@ private:
 // kLeastShared is done at once on this thread, where waking the helpers would cost more
 // than it saves.
 inline constexpr int64_t kLeastShared = 128 * 1024;
+// Each band is given at least this much weight (pixels): a helper woken for less costs more
+// CPU, in its wake-up and in the rows it fetches cold, than it saves (a 1920 x 1080 dissolve
+// frame goes to a few threads, a 3840 x 2160 one to all of them).
+inline constexpr int64_t kLeastBand = 384 * 1024;
+// How many bands work of `total` weight over `count` items is cut into when `width` threads
+// can share it: one per kLeastBand of weight (one below kLeastShared, at least two above
+// it), never more than the items or the threads.
+unsigned bandsFor(int64_t total, int count, unsigned width);
 void shareOut(int count, int64_t total, const std::function<int64_t(int)>& weight,
               const std::function<void(int, int)>& part);
+// The same for `rows` rows of `width` pixels each: part(first, end) over rows [first, end).
+inline void shareRows(int rows, int width, const std::function<void(int, int)>& part) {
+    shareOut(rows, int64_t{rows} * width, [width](int) { return int64_t{width}; }, part);
+}
 
 }  // namespace zp

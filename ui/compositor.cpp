@@ -185,7 +185,7 @@ void Compositor::keepUnder(const FXImageControl* c) {
     }
     u.pixels.width = u.box.w;
     u.pixels.height = u.box.h;
-    shareOut(u.box.h, int64_t{u.box.w} * u.box.h, [&](int) { return int64_t{u.box.w}; }, [&](int y0, int y1) {
+    shareRows(u.box.h, u.box.w, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             std::memcpy(u.pixels.pixels.data() + static_cast<size_t>(y) * u.box.w, frame_.row(u.box.y + y) + u.box.x,
                         static_cast<size_t>(u.box.w) * sizeof(uint32_t));
@@ -211,12 +211,17 @@ void Compositor::composeRect(std::span<const FXImageControl* const> layers, cons
             // ended) damaged the box and discarded it.
             found = true;
             over = u;
+        } else {
+            // The picture the transition starts from hides all beneath it here.
+            found = covers(c->baseBounds(), r);
         }
         if (found) from = i;
     }
     if (!found)
-        for (int y = r.y; y < r.bottom(); ++y)
-            std::fill_n(frame_.pixels.begin() + static_cast<ptrdiff_t>(y) * frame_.width + r.x, r.w, 0xFF000000u);
+        shareRows(r.h, r.w, [&](int r0, int r1) {
+            for (int y = r.y + r0; y < r.y + r1; ++y)
+                std::fill_n(frame_.pixels.begin() + static_cast<ptrdiff_t>(y) * frame_.width + r.x, r.w, 0xFF000000u);
+        });
 
     // Which transition's copy the frame holds it over after this rectangle, if any.
     const FXImageControl* holder = nullptr;

@@ -167,7 +167,13 @@ RevealMap planReveal(const FxSettings& s, int width, int height, bool onHelpers)
     return planReveal(s, width, height, Rect{}, onHelpers);
 }
 
-RevealMap planReveal(const FxSettings& s, int width, int height, const Rect& part, bool onHelpers) {
+namespace {
+
+// How planReveal shares out the rows of blocks: all at once, in pieces, or not at all.
+enum class Sharing { Whole, Pieces, None };
+
+RevealMap buildReveal(const FxSettings& s, int width, int height, const Rect& part, Sharing sharing,
+                      int64_t piecePixels) {
     RevealMap m;
     m.width = std::max(0, width);
     m.height = std::max(0, height);
@@ -197,12 +203,32 @@ RevealMap planReveal(const FxSettings& s, int width, int height, const Rect& par
             failed = true;
         }
     };
-    if (onHelpers)
-        shareOut(blockRows, static_cast<int64_t>(m.rank.size()), [&](int) { return int64_t{m.part.w} * bh; }, band);
-    else
+    const auto weight = [&](int) { return int64_t{m.part.w} * bh; };
+    if (sharing == Sharing::Whole) {
+        shareOut(blockRows, static_cast<int64_t>(m.rank.size()), weight, band);
+    } else if (sharing == Sharing::Pieces) {
+        const int perPiece = static_cast<int>(
+            std::clamp<int64_t>(piecePixels / std::max<int64_t>(1, int64_t{m.part.w} * bh), 1, std::max(1, blockRows)));
+        for (int first = 0; first < blockRows && !failed; first += perPiece) {
+            const int last = std::min(blockRows, first + perPiece);
+            shareOut(last - first, int64_t{m.part.w} * (rowOf(last) - rowOf(first)), weight,
+                     [&](int a, int b) { band(first + a, first + b); });
+        }
+    } else {
         band(0, blockRows);
+    }
     if (failed) throw std::bad_alloc();
     return m;
+}
+
+}  // namespace
+
+RevealMap planReveal(const FxSettings& s, int width, int height, const Rect& part, bool onHelpers) {
+    return buildReveal(s, width, height, part, onHelpers ? Sharing::Whole : Sharing::None, 0);
+}
+
+RevealMap planRevealInPieces(const FxSettings& s, int width, int height, const Rect& part, int64_t piecePixels) {
+    return buildReveal(s, width, height, part, Sharing::Pieces, piecePixels);
 }
 
 void coverageAt(const RevealMap& m, double u, uint8_t cover[256]) {

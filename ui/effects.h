@@ -54,6 +54,12 @@ inline constexpr int kMaxTransitionMs = 1500;
 // Built in bands on the shared pool of helper threads, or on this thread alone.
 RevealMap planReveal(const FxSettings& settings, int width, int height, bool onHelpers = true);
 RevealMap planReveal(const FxSettings& settings, int width, int height, const Rect& part, bool onHelpers = true);
+// The same map, built ahead of its use on the shared pool a piece of about `piecePixels`
+// at a time (whole rows of blocks), so that a frame asking for the pool meanwhile waits for
+// one piece at most, not for the whole map.
+inline constexpr int64_t kRevealPiecePixels = 512 * 1024;
+RevealMap planRevealInPieces(const FxSettings& settings, int width, int height, const Rect& part,
+                             int64_t piecePixels = kRevealPiecePixels);
 
 // Whether two controls' settings make the same map at every size: the effect drawn and
 // the settings that shape it (6, 10 and 11; the length and the colours do not).

@@ -115,20 +115,29 @@ void FXImageControl::draw(Image& frame, const Rect& clip, int64_t t) const {
         drawTransition(frame, clip, t, nullptr, {});
         return;
     }
-    const Rect area = intersect(drawnBounds(), clip);
-    for (int y = area.y; y < area.bottom(); ++y)
-        std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
-                    picture_->at(area.x - box.x, y - box.y), static_cast<size_t>(area.w) * sizeof(uint32_t));
+    copyRows(frame, intersect(drawnBounds(), clip), *picture_, box);
+}
+
+// Rows of `area` of the frame from the same rows of the picture, which lies at `box`, side by
+// side in bands.
+void FXImageControl::copyRows(Image& frame, const Rect& area, const Image& picture, const Rect& box) {
+    if (area.empty()) return;
+    shareRows(area.h, area.w, [&](int r0, int r1) {
+        for (int y = area.y + r0; y < area.y + r1; ++y)
+            std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
+                        picture.at(area.x - box.x, y - box.y), static_cast<size_t>(area.w) * sizeof(uint32_t));
+    });
+}
+
+Rect FXImageControl::baseBounds() const {
+    if (!transitioning_ || !base_ || base_->width == 0) return {};
+    const Rect box = bounds();
+    const Rect kept = base_->keptPart();
+    return intersect(box, {box.x + kept.x, box.y + kept.y, kept.w, kept.h});
 }
 
 void FXImageControl::drawBase(Image& frame, const Rect& clip) const {
-    if (!transitioning_ || !base_ || base_->width == 0) return;
-    const Rect box = bounds();
-    const Rect kept = base_->keptPart();
-    const Rect area = intersect(intersect(box, clip), {box.x + kept.x, box.y + kept.y, kept.w, kept.h});
-    for (int y = area.y; y < area.bottom(); ++y)
-        std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
-                    base_->at(area.x - box.x, y - box.y), static_cast<size_t>(area.w) * sizeof(uint32_t));
+    if (const Rect area = intersect(baseBounds(), clip); !area.empty()) copyRows(frame, area, *base_, bounds());
 }
 
 void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, const Image* under,
@@ -138,14 +147,15 @@ void FXImageControl::drawTransition(Image& frame, const Rect& clip, int64_t t, c
     if (area.empty() || !picture_ || picture_->width == 0) return;
     if (!reveal_) {
         // No map: the picture shows whole at once, and stays so while the transition lasts.
-        for (int y = area.y; y < area.bottom(); ++y)
-            std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.width + area.x,
-                        picture_->at(area.x - box.x, y - box.y), static_cast<size_t>(area.w) * sizeof(uint32_t));
+        copyRows(frame, area, *picture_, box);
         return;
     }
     uint8_t cover[256];
     coverage(t, cover);
     const CoverSplit split = splitCover(cover);
+    // Nothing of the new picture shows yet (a transition's first frame): blended over the
+    // frame itself, every pixel would stay as it is.
+    if (!under && split.none == 0) return;
     // Rows are blended side by side in bands, each row as it would be alone.
     shareOut(area.h, int64_t{area.w} * area.h, [&](int) { return int64_t{area.w}; }, [&](int r0, int r1) {
         for (int y = area.y + r0; y < area.y + r1; ++y) {

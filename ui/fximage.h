@@ -42,6 +42,8 @@ public:
     // The part of the bounds its picture has pixels for (all of them unless the picture
     // keeps only the part it can show).
     Rect drawnBounds() const;
+    // Where a running transition draws the picture it started from (empty without one).
+    Rect baseBounds() const;
     bool transitioning() const { return transitioning_; }
     // Whether its frames change while it transitions: without the memory for its effect's
     // map, the picture shows whole from the first frame to the end of the transition.
@@ -90,6 +92,7 @@ private:
     // After each composed frame: whether the control is on the screen now.
     void framePresented() { onScreen_ = visible_; }
 
+    static void copyRows(Image& frame, const Rect& area, const Image& picture, const Rect& box);
     void damageBounds() { if (sink_ && visible_) sink_->damage(bounds()); }
     std::shared_ptr<const RevealMap> revealFor(int width, int height, const Rect& part);
 

@@ -29,10 +29,11 @@ std::shared_ptr<const RevealMap> RevealCache::get(const FxSettings& settings, in
             if (auto m = e->map.lock()) return m;
         auto made = std::make_shared<Charged>();
         if (e && e->ahead) {
-            // Built ahead. One its thread has not finished yet is built again here, on the
-            // shared pool, sooner than that one thread would finish it.
+            // Built ahead. One still being built is waited for: its thread has the shared
+            // pool build it piece by piece, as fast as building it again here would.
             const std::shared_ptr<Ahead> ahead = std::move(e->ahead);
-            const std::lock_guard<std::mutex> lock(ahead->mutex);
+            std::unique_lock<std::mutex> lock(ahead->mutex);
+            ahead->done.wait(lock, [&] { return ahead->made || ahead->failed; });
             if (ahead->made) {
                 made->map = std::move(ahead->map);
                 made->charge = std::move(e->aheadCharge);
@@ -71,18 +72,23 @@ void RevealCache::prepare(const FxSettings& settings, int width, int height, con
         Entry e{settings, width, height, part, {}, std::make_shared<Ahead>(), {}};
         if (!e.aheadCharge.take(budget_, bytes)) return;
         entries_.reserve(entries_.size() + 1);
-        // On a thread of its own, alone: the shared pool stays free for the frames.
+        // From a thread of its own, on the shared pool in pieces: a frame meanwhile waits
+        // for one piece at most.
         runInBackground([job = e.ahead, settings, width, height, part] {
             RevealMap map;
             bool made = true;
             try {
-                map = planReveal(settings, width, height, part, false);
+                map = planRevealInPieces(settings, width, height, part);
             } catch (const std::bad_alloc&) {
                 made = false;
             }
-            const std::lock_guard<std::mutex> lock(job->mutex);
-            job->map = std::move(map);
-            job->made = made;
+            {
+                const std::lock_guard<std::mutex> lock(job->mutex);
+                job->map = std::move(map);
+                job->made = made;
+                job->failed = !made;
+            }
+            job->done.notify_all();
         });
         entries_.push_back(std::move(e));
     } catch (const std::exception&) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -12,8 +13,8 @@ namespace zp {
 
 // Reveal maps shared by every control whose effect and picture size are the same, as the
 // four cells of the block are: one map built once instead of four. A map lives as long as
-// some control holds it, and takes its memory from the budget. Maps can be built ahead, on
-// a thread of their own, before a transition asks for them.
+// some control holds it, and takes its memory from the budget. Maps can be built ahead,
+// from a thread of their own, before a transition asks for them.
 class RevealCache {
 public:
     void setBudget(PictureBudget* budget) { budget_ = budget; }
@@ -43,10 +44,12 @@ private:
         ScreenCharge charge;
         RevealMap map;
     };
-    // A map being built ahead: its thread fills `map` and sets `made`.
+    // A map being built ahead: its thread fills `map`, sets `made` (or `failed`, without
+    // the memory) and tells `done`.
     struct Ahead {
         std::mutex mutex;
-        bool made = false;
+        std::condition_variable done;
+        bool made = false, failed = false;
         RevealMap map;
     };
     struct Entry {

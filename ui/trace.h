@@ -30,7 +30,8 @@ namespace zp {
 //                               0: the primary screen); `pictures` of them from the folder
 //   prepared <holder> <pictures>  the next cycle is ready, waiting for its turn
 //   shown <confirmed>           the frame is on the screen: 1 when the X server reported
-//                               it done, 0 when it was sent without such a report
+//                               it done (its completion, or the answer to a later request),
+//                               0 when it was sent without such a report
 //   key <now>                   a key reached the saver window
 //   move <x> <y> <now>          the pointer moved over a saver window (its pixels, truncated)
 //   press <button> <now>        a button went down over a saver window

@@ -100,7 +100,14 @@ void X11FramePresenter::detachSegment() {
 void X11FramePresenter::waitForCompletion() {
     if (reports_.size() <= stale_) return;
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    stale_ = reports_.size();  // done, though their reports are still on their way
+    // Done, though their reports are still on their way: the frames among them are on the
+    // screen now, and are traced so here rather than when the toolkit hands the reports on.
+    for (size_t k = stale_; k < reports_.size(); ++k)
+        if (reports_[k] == Report::Frame) {
+            trace("shown", 1);
+            reports_[k] = Report::None;
+        }
+    stale_ = reports_.size();
 }
 
 void X11FramePresenter::frameWillChange() {
