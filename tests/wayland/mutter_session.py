@@ -35,7 +35,8 @@ cast_session = dbus.Interface(
 state = dbus.Interface(bus.get_object(mutter + ".DisplayConfig", "/org/gnome/Mutter/DisplayConfig"),
                        mutter + ".DisplayConfig").GetCurrentState()
 connector = state[1][0][0][0]  # the first monitor's connector
-stream = dbus.Interface(bus.get_object(mutter + ".ScreenCast", cast_session.RecordMonitor(connector, {})),
+no_options = dbus.Dictionary({}, signature="sv")  # typed: an empty dict's type cannot be guessed
+stream = dbus.Interface(bus.get_object(mutter + ".ScreenCast", cast_session.RecordMonitor(connector, no_options)),
                         mutter + ".ScreenCast.Stream")
 node = []
 stream.connect_to_signal("PipeWireStreamAdded", lambda n: node.append(int(n)))
@@ -64,9 +65,9 @@ plugged = []
 
 
 def plug(width, height):
-    other = dbus.Interface(bus.get_object(mutter + ".ScreenCast", cast.CreateSession({})),
+    other = dbus.Interface(bus.get_object(mutter + ".ScreenCast", cast.CreateSession(no_options)),
                            mutter + ".ScreenCast.Session")
-    virtual = dbus.Interface(bus.get_object(mutter + ".ScreenCast", other.RecordVirtual({})),
+    virtual = dbus.Interface(bus.get_object(mutter + ".ScreenCast", other.RecordVirtual(no_options)),
                              mutter + ".ScreenCast.Stream")
     added = []
     virtual.connect_to_signal("PipeWireStreamAdded", lambda n: added.append(int(n)))
