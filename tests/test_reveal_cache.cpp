@@ -92,8 +92,12 @@ TEST(RevealCache, BuildingAheadStaysWithinItsBoundAndTheBudget) {
         cache.prepare(effect(35), 400, 300, 3 * one);
         cache.prepare(effect(35), 300, 400, 3 * one);
         cache.prepare(effect(39), 300, 400, 3 * one);
+        // A picture still to come (0 x 0) asks for nothing that sends them away.
+        EXPECT_TRUE(cache.get(effect(35), 0, 0));
+        EXPECT_EQ(cache.ahead(), 3u);
         const auto m = cache.get(effect(35), 400, 300);
         ASSERT_TRUE(m);
+        EXPECT_EQ(cache.ahead(), 1u);
         // Held: the one asked for and effect 39's.
         const int64_t free = 10 * one - one - RevealCache::mapBytes(300, 400);
         EXPECT_TRUE(budget.takeForScreen(free));

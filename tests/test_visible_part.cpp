@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "program/program_events.h"
@@ -297,6 +299,48 @@ TEST(VisiblePart, PicturesReadAgainTakeNothingMoreFromTheBudget) {
 
 // The ranks of a map over a part are those of the whole map there, and its blocks' lowest
 // and highest are those of the part's pixels in each block.
+// A picture that comes after its step's tick starts its transition with its map already
+// made: the step that finds it still to come has its map built from the header's size and
+// the part told, while it decodes.
+TEST(VisiblePart, APictureStillToComeAtItsStepHasItsMapBuiltWhileItDecodes) {
+    TempDir dir;
+    writePictureSet(dir, 900, 700, 500, 400, "2\r\n", fixtures::Fill::EveryFormat);
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = false, released = false;
+    HeadlessPlatform::Options o = on(dir, 640, 480, true);
+    o.beforeDecode = [&](size_t n) {
+        if (n != 0) return;
+        std::unique_lock<std::mutex> lock(m);
+        holding = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+    };
+    HeadlessPlatform platform(o, ProgramEvents());
+    Session& s = platform.start();
+    {
+        // The first decode begins once every part is told; until then the sizes come in.
+        std::unique_lock<std::mutex> lock(m);
+        for (int i = 0; i < 20000 && !holding; ++i) {
+            lock.unlock();
+            platform.advanceBy(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.lock();
+        }
+        ASSERT_TRUE(holding);
+    }
+    const size_t before = s.reveals().ahead();
+    platform.advanceTo(1100);  // step 1: the centre is given picture 0, still to come
+    EXPECT_EQ(form1(s).PicBuf[0].Picture()->pixels.size(), 0u);
+    EXPECT_GT(s.reveals().ahead(), before) << "no map built for the picture the step awaits";
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    platform.waitForPictures();
+}
+
 TEST(VisiblePart, AMapOverAPartHoldsTheWholeMapsRanksThere) {
     struct Case { int effect, w, h; Rect part; };
     const Case cases[] = {

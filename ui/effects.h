@@ -56,8 +56,10 @@ RevealMap planReveal(const FxSettings& settings, int width, int height, bool onH
 RevealMap planReveal(const FxSettings& settings, int width, int height, const Rect& part, bool onHelpers = true);
 // The same map, built ahead of its use on the shared pool a piece of about `piecePixels`
 // at a time (whole rows of blocks), so that a frame asking for the pool meanwhile waits for
-// one piece at most, not for the whole map.
-inline constexpr int64_t kRevealPiecePixels = 512 * 1024;
+// one piece at most, not for the whole map. A piece is large enough to give every thread
+// of the pool a band of its own (a smaller one goes to two threads, and a 7680 x 4320 map
+// took a quarter of a second), small enough to take a few milliseconds.
+inline constexpr int64_t kRevealPiecePixels = 3 * 1024 * 1024;
 RevealMap planRevealInPieces(const FxSettings& settings, int width, int height, const Rect& part,
                              int64_t piecePixels = kRevealPiecePixels);
 

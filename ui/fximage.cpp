@@ -63,7 +63,9 @@ void FXImageControl::setPicture(zp::Picture p) {
     height_ = picture_ ? picture_->height : 0;
     start_ = clock_ ? clock_->eventTime() : 0;
     duration_ = transitionDurationMs(settings);
-    reveal_ = revealFor(width_, height_, picture_ ? picture_->keptPart() : Rect{});
+    // A picture still to come has no size yet: no map for it, and none asked for, which
+    // would send away the maps built ahead for the size it will have.
+    reveal_ = width_ > 0 && height_ > 0 ? revealFor(width_, height_, picture_->keptPart()) : nullptr;
     transitioning_ = true;
     damageBounds();
 }

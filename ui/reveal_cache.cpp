@@ -50,7 +50,8 @@ std::shared_ptr<const RevealMap> RevealCache::get(const FxSettings& settings, in
         // A control's pictures tend to share one size: the maps of this effect built ahead
         // for other sizes go (those for other parts of the same size are other controls').
         for (Entry& other : entries_)
-            if (other.ahead && sameReveal(other.settings, settings) && (other.width != width || other.height != height)) {
+            if (other.ahead && !m->rank.empty() && sameReveal(other.settings, settings) &&
+                (other.width != width || other.height != height)) {
                 other.ahead.reset();
                 other.aheadCharge.release();
             }

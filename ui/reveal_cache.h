@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,12 @@ public:
     void prepare(const FxSettings& settings, int width, int height, const Rect& part, int64_t most);
     void prepare(const FxSettings& settings, int width, int height, int64_t most) {
         prepare(settings, width, height, Rect{}, most);
+    }
+
+    // How many maps are built ahead, or being built, and not yet asked for.
+    size_t ahead() const {
+        return static_cast<size_t>(
+            std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.ahead != nullptr; }));
     }
 
     // What the map over a part of this size takes (a part's blocks may reach one block

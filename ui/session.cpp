@@ -246,36 +246,46 @@ void Session::hurryAwaited(ScreenCycle& c) {
     if (!loader_ || ended_ || !c.loaded) return;
     for (auto& l : c.window->layers())
         if (const int16_t handle = images_.standingInFor(TransitionLayer::awaited(l.control));
-            handle && images_.pending(handle))
+            handle && images_.pending(handle)) {
             loader_->hurry(handle);
+            // Its maps depend on its size and part alone, both known from its header: built
+            // while it decodes, so that its transition starts at once when it comes.
+            const auto [width, height] = images_.size(handle);
+            if (width <= 0 || height <= 0) continue;
+            if (const std::optional<Rect> part = neededPart(handle, width, height))
+                prepareReveals(handle, width, height, *part);
+        }
 }
 
 // The maps a transition would build on its first frame are built ahead, on threads of
 // their own, while nothing moves: the effect of each control that shows a picture that
-// arrives (every control's, for a buffer whose use is not known) over the part of it kept,
-// as long as those not yet asked for stay within three screen-sized maps. Once a control
-// asks for its map, those of its effect at other sizes go (see RevealCache::get).
+// arrives or that a step awaits (every control's, for a buffer whose use is not known) over
+// the part of it kept, as long as those not yet asked for stay within three screen-sized
+// maps. Once a control asks for its map, those of its effect at other sizes go (see
+// RevealCache::get).
 void Session::prepareReveals(const std::vector<int16_t>& arrived) {
-    if (primary_.scaler || ended_) return;  // the controls take shrunk pictures
-    const Image& frame = primary_.compositor.frame();
-    const int64_t most = 3 * RevealCache::mapBytes(frame.width, frame.height);
     for (const int16_t handle : arrived) {
         const Picture& p = images_.get(handle);
-        if (!p || p->width == 0 || p->keptPart().empty()) continue;
-        for (ScreenCycle* c : cycles()) {
-            if (!c->window) continue;
-            const auto buffers = c->window->buffers();
-            const auto uses = c->window->bufferUses();
-            bool unknown = false;
-            for (size_t i = 0; i < buffers.size(); ++i) {
-                if (buffers[i].control.ImageHandle() != handle) continue;
-                if (uses[i].shownBy) reveals_.prepare(uses[i].shownBy->settings, p->width, p->height, p->keptPart(), most);
-                unknown |= !uses[i].known();
-            }
-            if (unknown)
-                for (auto& l : c->window->layers())
-                    reveals_.prepare(l.control.settings, p->width, p->height, p->keptPart(), most);
+        if (p && p->width != 0) prepareReveals(handle, p->width, p->height, p->keptPart());
+    }
+}
+
+void Session::prepareReveals(int16_t handle, int width, int height, const Rect& part) {
+    if (primary_.scaler || ended_ || part.empty()) return;  // shrunk pictures; or nothing kept
+    const Image& frame = primary_.compositor.frame();
+    const int64_t most = 3 * RevealCache::mapBytes(frame.width, frame.height);
+    for (ScreenCycle* c : cycles()) {
+        if (!c->window) continue;
+        const auto buffers = c->window->buffers();
+        const auto uses = c->window->bufferUses();
+        bool unknown = false;
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            if (buffers[i].control.ImageHandle() != handle) continue;
+            if (uses[i].shownBy) reveals_.prepare(uses[i].shownBy->settings, width, height, part, most);
+            unknown |= !uses[i].known();
         }
+        if (unknown)
+            for (auto& l : c->window->layers()) reveals_.prepare(l.control.settings, width, height, part, most);
     }
 }
 

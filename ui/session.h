@@ -91,6 +91,7 @@ public:
     bool saverShown() const { return primary_.shown; }
     bool dialogShown() const { return dialogShown_; }
     const Image& frame() const { return primary_.compositor.frame(); }
+    const RevealCache& reveals() const { return reveals_; }
     int64_t framesPresented() const { return framesPresented_; }
     std::optional<int> focusedControl() const { return focused_; }
     bool transitionRunning() const;
@@ -165,6 +166,9 @@ private:
 
     bool makeFrame(ScreenCycle& c, int width, int height);
     void prepareReveals(const std::vector<int16_t>& arrived);
+    // The maps for the picture of `handle`, `width` x `height` of which `part` is kept (from
+    // its header, while its pixels are still to come).
+    void prepareReveals(int16_t handle, int width, int height, const Rect& part);
     // Only what can be seen (ui/session_visible.cpp). Where a picture came from, so that it
     // can be read again when a new layout shows more of it than was kept.
     struct LoadedFrom {
