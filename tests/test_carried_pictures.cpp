@@ -35,7 +35,9 @@ TEST_F(CarriedPictures, StandInOnlyForTheirOwnMissingPath) {
         const Picture p = loadPicture(platform, c.path);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->width, c.width);
-        if (c.width == 12) EXPECT_EQ(p->pixels[0], 0xFF204060u);
+        if (c.width == 12) {
+            EXPECT_EQ(p->pixels[0], 0xFF204060u);
+        }
     }
 }
 

@@ -149,7 +149,9 @@ TEST(PortableCopy, InADirectoryThatRefusesFilesKeepsItsSettingsForTheUser) {
         EXPECT_TRUE(p->ended);
         EXPECT_EQ(readFile(userIni), written);
         ASSERT_EQ(p->messages.size(), told ? 1u : 0u);
-        if (told) EXPECT_NE(p->messages[0].text.find(userIni.string()), std::string::npos);
+        if (told) {
+            EXPECT_NE(p->messages[0].text.find(userIni.string()), std::string::npos);
+        }
     }
     EXPECT_EQ(form1(start("", user)->session()).TickInterval, 10000);
     EXPECT_EQ(readFile(data / "Z_Palto.ini"), "0\r\n");

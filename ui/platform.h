@@ -43,7 +43,11 @@ public:
     virtual std::string programDirectory() = 0;  // no trailing separator
     // Where the settings come from (chooseSettingsFile picks the file), and a speed code
     // given for this run only. By default a portable copy that keeps its settings file.
-    virtual SettingsSource settingsSource() { return {false, programDirectory(), "", true, ""}; }
+    virtual SettingsSource settingsSource() {
+        SettingsSource portable;
+        portable.programDirectory = programDirectory();
+        return portable;
+    }
     virtual std::string speedForThisRun() { return ""; }
     // A picture folder (or "xscreensaver", for the folder XScreenSaver's settings name) given
     // for this run only; "" for none.
