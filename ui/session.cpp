@@ -193,7 +193,7 @@ void Session::takePictures() {
     } tellParts{*this};
     for (const auto& size : sized) {
         images_.sized(size.handle, size.width, size.height);
-        if (images_.pending(size.handle)) partAsked_[size.handle] = {size.width, size.height};
+        if (images_.pending(size.handle)) partAsked_.insert(size.handle);
         trace("size", size.handle, size.width, size.height);
     }
     bool folderFilled = false;

@@ -255,7 +255,7 @@ private:
     std::map<std::string, int16_t> loadedFor_;          // pictures the other cycles share, by path
     std::map<int16_t, LoadedFrom> loadedFrom_;          // the files of the pictures imkLoad made
     std::set<int16_t> reloading_;                       // those being read again
-    std::map<int16_t, std::pair<int, int>> partAsked_;  // sizes given, parts not yet told
+    std::set<int16_t> partAsked_;                       // sizes given, parts not yet told
     std::unique_ptr<Dialog> dialog_;
     RevealCache reveals_;                    // shared by every screen's controls
     int64_t eventTime_ = 0;

@@ -106,8 +106,9 @@ void Session::tellParts() {
             for (size_t i = 0; i < buffers.size(); ++i)
                 if (uses[i].laysOut && !images_.sizeKnown(buffers[i].control.ImageHandle())) return;
         }
-    for (const auto& [handle, size] : partAsked_) {
-        const std::optional<Rect> part = shown ? neededPart(handle, size.first, size.second) : std::nullopt;
+    for (const int16_t handle : partAsked_) {
+        const auto [width, height] = images_.size(handle);  // as its header gave it
+        const std::optional<Rect> part = shown ? neededPart(handle, width, height) : std::nullopt;
         loader_->keepPart(handle, part);
         if (part) trace("part", handle, part->w, part->h);
     }
